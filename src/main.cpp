@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "qv_main.h"
+
+int main(int argc, char* argv[])
+{
+    return movarc_main(argc, argv);
+}

@@ -1,1 +1,59 @@
-// shared state, filled below
+#include "qvBase.h"
+
+// Definitions follow the declaration order, which is also the order in which
+// the objects with constructors are built at start-up.
+ThreadSafeQueue<JointPosServoCmd> QvBaseData::queue_joint_cmd;
+ThreadSafeQueue<JointPosServoCmd> QvBaseData::queue_joint_canfd1_cmd;
+ThreadSafeQueue<CanFdDataCmd> QvBaseData::queue_canfd0_cmd;
+ThreadSafeQueue<CanFdDataCmd> QvBaseData::queue_canfd1_cmd;
+ThreadSafeQueue<CanFdEndingCmd> QvBaseData::queue_ending_cmd;
+qvStateMachine QvBaseData::qvMotionHandle;
+std::string QvBaseData::arm_type = "VO65";
+std::string QvBaseData::sener_type = "B";
+uint8_t QvBaseData::dof = 6;
+float QvBaseData::period = 0.001f;
+JointInfo QvBaseData::joint_info[10] = {};
+BasePose QvBaseData::arm_pose = {};
+ArmConfigInfo QvBaseData::arm_config = {};
+float QvBaseData::joints_current[10] = {};
+float QvBaseData::joints_cmd[10] = {};
+float QvBaseData::joints_cmd_speed[10] = {};
+float QvBaseData::force[6] = {};
+float QvBaseData::force_zero[6] = {};
+float QvBaseData::force_work[6] = {};
+float QvBaseData::force_tool[6] = {};
+CtrlWorkMode QvBaseData::work_mode = CTRL_MODE_INIT;
+CurrentMode QvBaseData::current_mode = WORK_MODE_REAL;
+Dynamics_Parameter QvBaseData::dynamic = {};
+uint8_t QvBaseData::drag_teach = 0;
+RE_TRAJECTORY QvBaseData::re_trajectory = {};
+uint16_t QvBaseData::sys_err = 0;
+SIX_FORCE_CFG QvBaseData::force_cfg = {};
+std::string QvBaseData::ending_version;
+sram_con_data_t QvBaseData::ending_status = {};
+MULTI_DRAG_TEACH QvBaseData::multiDragTeach = {};
+UPDATE_MANAGE QvBaseData::updateManage = {};
+JointInfo QvBaseData::fdcan2_info[10] = {};
+MoveInfo QvBaseData::gripper_reach_info_pub = {};
+ModbusInfo QvBaseData::modbus_receive_info_pub = {};
+ModbusBack QvBaseData::modbus_back_info_pub = {0, 0, 0, 0, {}, false};
+std::mutex QvBaseData::fdcan1_mtx_;
+std::condition_variable QvBaseData::fdcan1_var;
+bool QvBaseData::fdcan1_ready = false;
+std::mutex QvBaseData::fdcan2_mtx_;
+std::condition_variable QvBaseData::fdcan2_var;
+bool QvBaseData::fdcan2_ready = false;
+int QvBaseData::fdcan1_fifo = 0;
+int QvBaseData::fdcan2_fifo = 0;
+JointOtg QvBaseData::qvOtg;
+CustomArmInfo QvBaseData::custom_arm_info = {};
+std::mutex QvBaseData::force_mtx_;
+EmergencyStopInfo QvBaseData::emergency_stop = {false, false, false};
+int QvBaseData::canfd_force_enable = 0;
+float QvBaseData::arm_voltage = 0;
+float QvBaseData::arm_current = 0;
+float QvBaseData::vout_current = 0;
+float QvBaseData::temperature = 0;
+int QvBaseData::sale_mode = 0;
+int QvBaseData::toolDevice = 0;
+e_arm_status QvBaseData::arm_status = E_ARM_IDLE;

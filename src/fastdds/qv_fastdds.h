@@ -1,0 +1,4 @@
+// The DDS service thread.
+#pragma once
+
+void pthread_fastdds();

@@ -1,0 +1,4 @@
+// The bus thread: back-to-back bridge exchanges in MOTION.
+#pragma once
+
+void pthread_fdcan_handle();

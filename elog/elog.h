@@ -35,6 +35,7 @@ typedef enum {
 
 typedef enum {
     ELOG_NO_ERR = 0,
+    ELOG_FILE_ERR = 1, /* bad file arguments, or the file or its folder cannot be opened */
 } ElogErrCode;
 
 /* Longest line the kit formats; longer output is cut. */

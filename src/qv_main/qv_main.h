@@ -1,0 +1,14 @@
+// Start-up of the controller: folders, log, devices, threads, bring-up.
+#pragma once
+
+// 0 when the folder exists or was created; -1 when the path is something
+// else or the folder could not be made.
+int createDirIfNotExists(const char* dirPath);
+
+void log_init();
+
+// 1 when no emergency-stop input is active, else 0.
+int checkMotionEnable();
+
+// The whole start-up sequence; returns only if every thread ends.
+int movarc_main(int argc, char* argv[]);

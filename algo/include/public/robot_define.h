@@ -13,6 +13,14 @@ extern "C" {
 /* Joint-indexed arrays have room for eight joints. */
 #define ALGO_MAX_JOINTS 8
 
+/* The model and sensor selectors are 32-bit and may carry values outside
+ * their enumerators (a refused model, a universal arm's free sensor code). */
+#ifdef __cplusplus
+#define ALGO_SELECTOR_BASE : int32_t
+#else
+#define ALGO_SELECTOR_BASE
+#endif
+
 typedef float VEC6[6];
 
 /* Small dense matrix, row-major; only irow x iline cells carry meaning. */
@@ -72,7 +80,7 @@ typedef struct {
     float err_theta[ALGO_MAX_JOINTS];
 } DH;
 
-typedef enum {
+typedef enum ALGO_SELECTOR_BASE {
     VO65 = 0,
     DI75 = 1,
     DUR63I = 2,
@@ -86,7 +94,7 @@ typedef enum {
     DOD63UV = 10
 } RobotType;
 
-typedef enum {
+typedef enum ALGO_SELECTOR_BASE {
     _B = 0,
     _ZF = 1,
     _SF = 2,

@@ -1,0 +1,901 @@
+// Seven-phase constant-jerk profiles of one axis: the check that completes a
+// trial, step 1 (time-optimal profiles and the durations they exclude) and
+// step 2 (a profile of a given duration).
+#include <cmath>
+#include <cstring>
+
+#include "otg_families.h"
+#include "otg_interface.h"
+
+namespace {
+
+using otg_families::FamilyArgs;
+namespace fam = otg_families;
+
+constexpr double kEps = 2.220446049250313e-16;
+constexpr double kNoBrake = 2.2e-14;
+
+const int kPattern[2][7] = {{1, 0, -1, 0, -1, 0, 1}, {1, 0, -1, 0, 1, 0, -1}};
+
+bool has_cruise(Limits l) {
+    return l == ACC0_VEL_ACC1 || l == ACC0_VEL || l == VEL_ACC1 || l == VEL;
+}
+
+void set_trial(Profile* p, Limits limits, Direction dir, JerkSigns signs, const double t[7]) {
+    p->limits = limits;
+    p->direction = dir;
+    p->jerk_signs = signs;
+    for (int k = 0; k < 7; ++k) {
+        p->t[k] = t[k];
+    }
+}
+
+Direction direction_of(double j) { return j > 0.0 ? UP : DOWN; }
+
+// Position reached at the end when phase 3 lasts 0, and the velocity during phase 3.
+void end_without_cruise(const Profile* p, const double t[7], JerkSigns signs, double j,
+                        double* p_end, double* v_cruise) {
+    double pos = p->p[0], vel = p->v[0], acc = p->a[0];
+    for (int k = 0; k < 7; ++k) {
+        if (k == 3) {
+            *v_cruise = vel;
+            continue;
+        }
+        double np, nv, na;
+        integrate(t[k], pos, vel, acc, kPattern[signs][k] * j, &np, &nv, &na);
+        pos = np;
+        vel = nv;
+        acc = na;
+    }
+    *p_end = pos;
+}
+
+// Phase 3 from the end-position condition; NaN when there is no cruise velocity.
+double cruise_time(const Profile* p, double t[7], JerkSigns signs, double j) {
+    t[3] = 0.0;
+    double p_end = 0.0, v_cruise = 0.0;
+    end_without_cruise(p, t, signs, j, &p_end, &v_cruise);
+    if (std::fabs(v_cruise) < kEps) {
+        return NAN;
+    }
+    return (p->pf - p_end) / v_cruise;
+}
+
+double newton_polish(int deg, const double* c, double x) {
+    double d[8];
+    poly_derivative(deg + 1, c, d);
+    const double f = poly_eval(deg + 1, c, x);
+    const double df = poly_eval(deg, d, x);
+    if (std::fabs(df) > kEps) {
+        const double nx = x - f / df;
+        if (std::isfinite(nx) && std::fabs(poly_eval(deg + 1, c, nx)) <= std::fabs(f)) {
+            return nx;
+        }
+    }
+    return x;
+}
+
+// Real roots of a polynomial of degree 5 or 6 inside [0, hi], isolated between
+// the extrema of the polynomial.
+void isolate_roots(int deg, const double* c, double hi, RootSet* out);
+
+void extrema_of(int deg, const double* monic, double hi, RootSet* out) {
+    // roots of the derivative of a monic polynomial of degree deg
+    double d[8];
+    poly_monic_derivative(deg + 1, monic, d);
+    if (deg - 1 == 4) {
+        *out = solve_quart_monic(d[1], d[2], d[3], d[4]);
+    } else if (deg - 1 == 5) {
+        isolate_roots(5, d, hi, out);
+    } else {
+        out->count = 0;
+    }
+}
+
+void isolate_roots(int deg, const double* c, double hi, RootSet* out) {
+    double monic[8];
+    for (int i = 0; i <= deg; ++i) {
+        monic[i] = c[i] / c[0];
+    }
+    RootSet ext = {};
+    extrema_of(deg, monic, hi, &ext);
+    otg_sort(0, ext.roots, ext.count);
+    double d1[8], d2[8];
+    poly_derivative(deg + 1, monic, d1);
+    poly_derivative(deg, d1, d2);
+    out->count = 0;
+    double E = 0.0;
+    for (int i = 0; i < ext.count; ++i) {
+        double F = ext.roots[i];
+        if (!(F > 0.0) || !(F < hi)) {
+            continue;
+        }
+        const double dF = poly_eval(deg, d1, F);
+        if (std::fabs(dF) > 1e-14) {
+            const double ddF = poly_eval(deg - 1, d2, F);
+            if (std::fabs(ddF) > kEps) {
+                const double nF = F - dF / ddF;
+                if (nF > 0.0 && nF < hi) {
+                    F = nF;
+                }
+            }
+        }
+        const double pF = poly_eval(deg + 1, monic, F);
+        if (std::fabs(pF) < 32.0 * 1e-14 * std::fabs(poly_eval(deg - 1, d2, F))) {
+            root_insert(out, F);
+        } else if (poly_eval(deg + 1, monic, E) * pF < 0.0) {
+            root_insert(out, root_finding_safe_newton(deg + 1, monic, E, F));
+        }
+        E = F;
+    }
+    if (poly_eval(deg + 1, monic, E) * poly_eval(deg + 1, monic, hi) < 0.0) {
+        root_insert(out, root_finding_safe_newton(deg + 1, monic, E, hi));
+    }
+    otg_sort(0, out->roots, out->count);
+}
+
+// Non-negative real roots of c[0]*x^deg + ... + c[deg], ascending, polished.
+RootSet nonnegative_roots(int deg, const double* c, double hi) {
+    RootSet set = {};
+    int lead = 0;
+    while (lead < deg && std::fabs(c[lead]) < 1e-300) {
+        ++lead;
+    }
+    const double* q = c + lead;
+    const int n = deg - lead;
+    if (n <= 0) {
+        return set;
+    }
+    if (n == 1) {
+        root_insert(&set, -q[1] / q[0]);
+    } else if (n == 2) {
+        set = solve_cubic(0.0, q[0], q[1], q[2]);
+    } else if (n == 3) {
+        set = solve_cubic(q[0], q[1], q[2], q[3]);
+    } else if (n == 4) {
+        set = solve_quart_monic(q[1] / q[0], q[2] / q[0], q[3] / q[0], q[4] / q[0]);
+    } else {
+        isolate_roots(n, q, hi, &set);
+    }
+    if (n >= 3) {
+        for (int i = 0; i < set.count; ++i) {
+            set.roots[i] = newton_polish(n, q, set.roots[i]);
+            if (n == 4 || n == 3) {
+                set.roots[i] = newton_polish(n, q, set.roots[i]);
+            }
+        }
+    }
+    otg_sort(0, set.roots, set.count);
+    return set;
+}
+
+// All real roots including negative ones (for the inverse of a free jerk).
+RootSet signed_roots(int deg, const double* c) {
+    RootSet pos = nonnegative_roots(deg, c, 1e12);
+    double r[8];
+    for (int i = 0; i <= deg; ++i) {
+        r[i] = ((deg - i) % 2 == 0) ? c[i] : -c[i];
+    }
+    RootSet neg = nonnegative_roots(deg, r, 1e12);
+    for (int i = 0; i < neg.count && pos.count < 10; ++i) {
+        if (neg.roots[i] > 0.0) {
+            pos.roots[pos.count++] = -neg.roots[i];
+        }
+    }
+    return pos;
+}
+
+// Two nearly equal roots of one family (a double root split by rounding) are
+// one motion, not a blocked interval.
+bool duplicate_of_candidate(Step1Input* in, const Profile* work) {
+    const uint64_t stored = in->count < OTG_STEP1_CANDIDATES ? in->count : OTG_STEP1_CANDIDATES;
+    for (uint64_t k = 0; k < stored; ++k) {
+        Profile& c = in->candidates[k];
+        if (c.limits == work->limits && c.direction == work->direction &&
+            c.jerk_signs == work->jerk_signs &&
+            std::fabs(c.t_sum[6] - work->t_sum[6]) < 1e-6 * (1.0 + work->t_sum[6])) {
+            if (work->t_sum[6] < c.t_sum[6]) {
+                c = *work;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// Step 1 keeps every accepted trial; room for six.
+void accept_step1(Step1Input* in, Profile* work, double j, double vL, double aU, double aD) {
+    if (otg_check_position_profile_typeA(work, j, vL, aU, aD) && !duplicate_of_candidate(in, work)) {
+        if (in->count < OTG_STEP1_CANDIDATES) {
+            in->candidates[in->count] = *work;
+        }
+        ++in->count;
+    }
+}
+
+FamilyArgs args1(const Step1Input* in, double vL, double aU, double aD, double j) {
+    FamilyArgs f;
+    f.v0 = in->v0;
+    f.a0 = in->a0;
+    f.vf = in->vf;
+    f.af = in->af;
+    f.pd = in->pd;
+    f.tf = 0.0;
+    f.j = j;
+    f.aU = aU;
+    f.aD = aD;
+    f.vL = vL;
+    return f;
+}
+
+FamilyArgs args2(const Step2Input* in, double vL, double aU, double aD, double j) {
+    FamilyArgs f;
+    f.v0 = in->v0;
+    f.a0 = in->a0;
+    f.vf = in->vf;
+    f.af = in->af;
+    f.pd = in->pd;
+    f.tf = in->tf;
+    f.j = j;
+    f.aU = aU;
+    f.aD = aD;
+    f.vL = vL;
+    return f;
+}
+
+// A step-2 trial must also end exactly at the requested duration.
+bool accept_step2(const Step2Input* in, Profile* out, double j, double vL, double aU, double aD,
+                  bool free_jerk) {
+    const bool ok = free_jerk ? otg_check_position_profile_typeB(out, j, vL, aU, aD, in->jMax)
+                              : otg_check_position_profile_typeA(out, j, vL, aU, aD);
+    return ok && std::fabs(out->t_sum[6] - in->tf) < 1e-10 * (1.0 + in->tf);
+}
+
+typedef int (*PolyFn)(const FamilyArgs&, double*);
+typedef void (*TimesFn)(const FamilyArgs&, double, double*);
+typedef int (*ElimFn)(const FamilyArgs&, double, double*);
+typedef void (*Times2Fn)(const FamilyArgs&, double, double, double*);
+
+// Roots of the family polynomial, each tried as a step-2 profile.
+bool try_poly2(const Step2Input* in, Profile* out, const FamilyArgs& f, PolyFn poly,
+               TimesFn times, Limits limits, JerkSigns signs) {
+    double c[8];
+    const int deg = poly(f, c);
+    const RootSet roots = nonnegative_roots(deg, c, in->tf);
+    for (int i = 0; i < roots.count; ++i) {
+        if (roots.roots[i] > in->tf) {
+            continue;
+        }
+        double t[7];
+        times(f, roots.roots[i], t);
+        set_trial(out, limits, direction_of(f.j), signs, t);
+        if (accept_step2(in, out, f.j, f.vL, f.aU, f.aD, false)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Roots of a family with a second unknown from the end-velocity condition.
+bool try_elim2(const Step2Input* in, Profile* out, const FamilyArgs& f, PolyFn poly,
+               ElimFn elim, Times2Fn times, Limits limits, JerkSigns signs) {
+    double c[8];
+    const int deg = poly(f, c);
+    const RootSet roots = nonnegative_roots(deg, c, in->tf);
+    for (int i = 0; i < roots.count; ++i) {
+        const double x = roots.roots[i];
+        if (x > in->tf) {
+            continue;
+        }
+        double e[3];
+        const int edeg = elim(f, x, e);
+        RootSet second = {};
+        if (edeg == 1) {
+            root_insert(&second, -e[1] / e[0]);
+        } else if (edeg == 2) {
+            second = solve_cubic(0.0, e[0], e[1], e[2]);
+        }
+        for (int k = 0; k < second.count; ++k) {
+            double t[7];
+            times(f, x, second.roots[k], t);
+            set_trial(out, limits, direction_of(f.j), signs, t);
+            if (accept_step2(in, out, f.j, f.vL, f.aU, f.aD, false)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Families whose jerk is itself unknown: the polynomial is in K = 1/jerk. The
+// jerk found must stay within the axis's limit like any other.
+bool try_free_jerk(const Step2Input* in, Profile* out, FamilyArgs f, PolyFn poly, TimesFn times,
+                   ElimFn elim, Times2Fn times2, Limits limits) {
+    double c[8];
+    const int deg = poly(f, c);
+    const RootSet roots = signed_roots(deg, c);
+    for (int i = 0; i < roots.count; ++i) {
+        const double K = roots.roots[i];
+        if (!(std::fabs(K) > kEps) || !std::isfinite(1.0 / K)) {
+            continue;
+        }
+        const double jerk = 1.0 / K;
+        double t[7];
+        if (times != nullptr) {
+            times(f, K, t);
+            set_trial(out, limits, direction_of(jerk), UDDU, t);
+            if (accept_step2(in, out, jerk, f.vL, f.aU, f.aD, true)) {
+                return true;
+            }
+            continue;
+        }
+        double e[3];
+        const int edeg = elim(f, K, e);
+        RootSet second = {};
+        if (edeg == 1) {
+            root_insert(&second, -e[1] / e[0]);
+        } else if (edeg == 2) {
+            second = solve_cubic(0.0, e[0], e[1], e[2]);
+        }
+        for (int k = 0; k < second.count; ++k) {
+            times2(f, K, second.roots[k], t);
+            set_trial(out, limits, direction_of(jerk), UDDU, t);
+            if (accept_step2(in, out, jerk, f.vL, f.aU, f.aD, true)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+void integrate(double t, double p0, double v0, double a0, double j, double* p, double* v, double* a) {
+    *p = p0 + t * (v0 + t * (a0 / 2.0 + t * j / 6.0));
+    *v = v0 + t * (a0 + t * j / 2.0);
+    *a = a0 + t * j;
+}
+
+void set_boundray(Profile* profile, double p0, double v0, double a0, double pf, double vf, double af) {
+    profile->p[0] = p0;
+    profile->v[0] = v0;
+    profile->a[0] = a0;
+    profile->pf = pf;
+    profile->vf = vf;
+    profile->af = af;
+}
+
+bool otg_check_position_profile_typeA(Profile* profile, double j, double vL, double aU, double aD) {
+    Profile* p = profile;
+    double sum = 0.0;
+    for (int k = 0; k < 7; ++k) {
+        if (!(p->t[k] >= 0.0)) {
+            return false;
+        }
+        sum += p->t[k];
+        p->t_sum[k] = sum;
+    }
+    const Limits l = p->limits;
+    if (has_cruise(l) && !(p->t[3] >= kEps)) {
+        return false;
+    }
+    if ((l == ACC0_ACC1 || l == ACC0) && !(p->t[1] >= kEps)) {
+        return false;
+    }
+    if ((l == ACC0_ACC1 || l == ACC1) && !(p->t[5] >= kEps)) {
+        return false;
+    }
+    if (!(p->t_sum[6] <= 1e12)) {
+        return false;
+    }
+    const int signs = p->jerk_signs == UDUD ? 1 : 0;
+    for (int k = 0; k < 7; ++k) {
+        p->j[k] = kPattern[signs][k] * j;
+    }
+    const double v_bound = std::fabs(vL) + 1e-12;
+    for (int k = 0; k < 7; ++k) {
+        integrate(p->t[k], p->p[k], p->v[k], p->a[k], p->j[k], &p->p[k + 1], &p->v[k + 1],
+                  &p->a[k + 1]);
+        if (k == 2 && has_cruise(l)) {
+            p->a[3] = 0.0;
+        }
+        if (k >= 2 && p->a[k] * p->a[k + 1] < -kEps) {
+            const double v_ext = p->v[k] - p->a[k] * p->a[k] / (2.0 * p->j[k]);
+            if (!(std::fabs(v_ext) <= v_bound)) {
+                return false;
+            }
+        }
+    }
+    if (!(std::fabs(p->p[7] - p->pf) < 1e-8) || !(std::fabs(p->v[7] - p->vf) < 1e-8) ||
+        !(std::fabs(p->a[7] - p->af) < 1e-10)) {
+        return false;
+    }
+    for (int k = 3; k <= 6; ++k) {
+        if (!(std::fabs(p->v[k]) < v_bound)) {
+            return false;
+        }
+    }
+    double lo, hi;
+    if (aU > 0.0) {
+        lo = aD - 1e-12;
+        hi = aU + 1e-12;
+    } else {
+        lo = aU - 1e-12;
+        hi = aD + 1e-12;
+    }
+    for (int k = 1; k <= 5; k += 2) {
+        if (!(p->a[k] > lo && p->a[k] < hi)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool otg_check_position_profile_typeB(Profile* profile, double j, double vL, double aU, double aD,
+                                      double jMax) {
+    if (!(std::fabs(j) < std::fabs(jMax) + 1e-12)) {
+        return false;
+    }
+    return otg_check_position_profile_typeA(profile, j, vL, aU, aD);
+}
+
+void position_step1_init(Step1Input* in, double p0, double v0, double a0, double pf, double vf,
+                         double af, double vMax, double vMin, double aMax, double aMin, double jMax) {
+    std::memset(in, 0, sizeof(*in));
+    in->p0 = p0;
+    in->v0 = v0;
+    in->a0 = a0;
+    in->pf = pf;
+    in->vf = vf;
+    in->af = af;
+    in->vMax = vMax;
+    in->vMin = vMin;
+    in->aMax = aMax;
+    in->aMin = aMin;
+    in->jMax = jMax;
+    in->pd = pf - p0;
+    in->v0_v0 = v0 * v0;
+    in->vf_vf = vf * vf;
+    in->a0_p2 = a0 * a0;
+    in->a0_p3 = in->a0_p2 * a0;
+    in->a0_p4 = in->a0_p3 * a0;
+    in->a0_p5 = in->a0_p4 * a0;
+    in->a0_p6 = in->a0_p5 * a0;
+    in->af_p2 = af * af;
+    in->af_p3 = in->af_p2 * af;
+    in->af_p4 = in->af_p3 * af;
+    in->af_p5 = in->af_p4 * af;
+    in->af_p6 = in->af_p5 * af;
+    in->jMax_jMax = jMax * jMax;
+}
+
+void profile_buffer_clear(Step1Input* in) {
+    in->count = 0;
+    std::memset(in->candidates, 0, sizeof(in->candidates));
+}
+
+void step1_acc0_acc1_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    double t[7];
+    t[0] = (aU - in->a0) / j;
+    t[1] = (in->a0_p2 / 2.0 - aU * aU - j * (in->v0 - vL)) / (aU * j);
+    t[2] = aU / j;
+    t[4] = -aD / j;
+    t[5] = -(in->af_p2 / 2.0 - aD * aD - j * (in->vf - vL)) / (aD * j);
+    t[6] = (in->af - aD) / j;
+    t[3] = cruise_time(work, t, UDDU, j);
+    set_trial(work, ACC0_VEL_ACC1, direction_of(j), UDDU, t);
+    accept_step1(in, work, j, vL, aU, aD);
+}
+
+void step1_acc1_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    double t[7] = {0, 0, 0, 0, 0, 0, 0};
+    const double h = std::sqrt(in->a0_p2 / 2.0 + j * (vL - in->v0)) / std::fabs(j);
+    t[0] = h - in->a0 / j;
+    if (t[0] < 0.0 && t[0] > -kEps) {
+        t[0] = 0.0;
+    }
+    t[2] = h;
+    t[4] = -aD / j;
+    t[5] = -(in->af_p2 / 2.0 - aD * aD - j * (in->vf - vL)) / (aD * j);
+    t[6] = (in->af - aD) / j;
+    t[3] = cruise_time(work, t, UDDU, j);
+    set_trial(work, VEL_ACC1, direction_of(j), UDDU, t);
+    accept_step1(in, work, j, vL, aU, aD);
+}
+
+void step1_acc0_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    double t[7] = {0, 0, 0, 0, 0, 0, 0};
+    t[0] = (aU - in->a0) / j;
+    t[1] = (in->a0_p2 / 2.0 - aU * aU - j * (in->v0 - vL)) / (aU * j);
+    t[2] = aU / j;
+    const double h = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
+    t[4] = h;
+    t[6] = h + in->af / j;
+    t[3] = cruise_time(work, t, UDDU, j);
+    set_trial(work, ACC0_VEL, direction_of(j), UDDU, t);
+    accept_step1(in, work, j, vL, aU, aD);
+}
+
+void step1_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    double t[7] = {0, 0, 0, 0, 0, 0, 0};
+    const double h0 = std::sqrt(in->a0_p2 / 2.0 + j * (vL - in->v0)) / std::fabs(j);
+    t[0] = h0 - in->a0 / j;
+    if (t[0] < 0.0 && t[0] > -kEps) {
+        t[0] = 0.0;
+    }
+    t[2] = h0;
+    const double hf = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
+    t[4] = hf;
+    t[6] = hf + in->af / j;
+    t[3] = cruise_time(work, t, UDDU, j);
+    set_trial(work, VEL, direction_of(j), UDDU, t);
+    accept_step1(in, work, j, vL, aU, aD);
+}
+
+void step1_acc0_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    const FamilyArgs f = args1(in, vL, aU, aD, j);
+    double c[3];
+    fam::s1_acc0_acc1_poly(f, c);
+    const double disc = c[1] * c[1] - 4.0 * c[0] * c[2];
+    const double s = std::sqrt(disc);
+    const double roots[2] = {(-c[1] + s) / (2.0 * c[0]), (-c[1] - s) / (2.0 * c[0])};
+    for (double r : roots) {
+        if (std::isnan(r)) {
+            continue;
+        }
+        double t[7];
+        fam::s1_acc0_acc1_times(f, r, t);
+        set_trial(work, ACC0_ACC1, direction_of(j), UDDU, t);
+        accept_step1(in, work, j, vL, aU, aD);
+    }
+}
+
+void step1_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    const FamilyArgs f = args1(in, vL, aU, aD, j);
+    double c[5];
+    fam::s1_acc1_poly(f, c);
+    const RootSet roots = nonnegative_roots(4, c, 1e12);
+    for (int i = 0; i < roots.count; ++i) {
+        double t[7];
+        fam::s1_acc1_times(f, roots.roots[i], t);
+        set_trial(work, ACC1, direction_of(j), UDDU, t);
+        accept_step1(in, work, j, vL, aU, aD);
+    }
+}
+
+void step1_acc0(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    const FamilyArgs f = args1(in, vL, aU, aD, j);
+    double c[5];
+    fam::s1_acc0_poly(f, c);
+    const RootSet roots = nonnegative_roots(4, c, 1e12);
+    for (int i = 0; i < roots.count; ++i) {
+        double t[7];
+        fam::s1_acc0_times(f, roots.roots[i], t);
+        set_trial(work, ACC0, direction_of(j), UDDU, t);
+        accept_step1(in, work, j, vL, aU, aD);
+    }
+}
+
+void step1_none(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    double t[7] = {0, 0, 0, 0, 0, 0, 0};
+    const bool at_rest = std::fabs(in->v0) < kEps && std::fabs(in->a0) < kEps &&
+                         std::fabs(in->vf) < kEps && std::fabs(in->af) < kEps;
+    if (at_rest) {
+        const double tau = std::cbrt(in->pd / (2.0 * j));
+        t[0] = tau;
+        t[2] = 2.0 * tau;
+        t[6] = tau;
+        set_trial(work, NONE, direction_of(j), UDDU, t);
+        accept_step1(in, work, j, vL, aU, aD);
+        return;
+    }
+    if (std::fabs(in->a0 - in->af) < kEps && std::fabs(in->v0 + in->vf) < kEps &&
+        std::fabs(in->pd) < kEps) {
+        // out and back to the mirrored velocity
+        const double C = std::sqrt(in->a0_p2 - 2.0 * j * in->v0);
+        const double cand[2] = {-(in->a0 + C) / j, -(in->a0 - C) / j};
+        for (double x : cand) {
+            double tt[7] = {x, 0, x, 0, 0, 0, 0};
+            set_trial(work, NONE, direction_of(j), UDDU, tt);
+            accept_step1(in, work, j, vL, aU, aD);
+        }
+        return;
+    }
+    const FamilyArgs f = args1(in, vL, aU, aD, j);
+    double c[5];
+    fam::s1_none_poly(f, c);
+    const RootSet roots = nonnegative_roots(4, c, 1e12);
+    for (int i = 0; i < roots.count; ++i) {
+        fam::s1_none_times(f, roots.roots[i], t);
+        set_trial(work, NONE, direction_of(j), UDDU, t);
+        accept_step1(in, work, j, vL, aU, aD);
+    }
+}
+
+void step1_none_two_step(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    double t[7] = {0, 0, 0, 0, 0, 0, 0};
+    t[0] = (in->af - in->a0) / j;
+    set_trial(work, NONE, direction_of(j), UDDU, t);
+    accept_step1(in, work, j, vL, aU, aD);
+
+    const double h = (j > 0.0 ? 1.0 : -1.0) *
+                     std::sqrt((in->a0_p2 + in->af_p2) / 2.0 + j * (in->vf - in->v0));
+    double t2[7] = {(h - in->a0) / j, 0, (h - in->af) / j, 0, 0, 0, 0};
+    set_trial(work, NONE, direction_of(j), UDDU, t2);
+    accept_step1(in, work, j, vL, aU, aD);
+}
+
+void step1_acc0_two_step(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    double t[7] = {0, 0, 0, 0, 0, 0, 0};
+    t[1] = (2.0 * j * (in->vf - in->v0) + in->af_p2 - in->a0_p2) / (2.0 * in->a0 * j);
+    t[2] = (in->a0 - in->af) / j;
+    set_trial(work, ACC0, direction_of(j), UDDU, t);
+    accept_step1(in, work, j, vL, aU, aD);
+
+    // up to the acceleration limit, hold it, back down to the target acceleration
+    double t2[7] = {0, 0, 0, 0, 0, 0, 0};
+    t2[0] = (aU - in->a0) / j;
+    t2[2] = (aU - in->af) / j;
+    t2[1] = (in->vf - in->v0 - (2.0 * aU * aU - in->a0_p2 - in->af_p2) / (2.0 * j)) / aU;
+    set_trial(work, ACC0, direction_of(j), UDDU, t2);
+    accept_step1(in, work, j, vL, aU, aD);
+}
+
+void step1_vel_two_step(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    double t[7] = {0, 0, 0, 0, 0, 0, 0};
+    t[2] = in->a0 / j;
+    const double h = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
+    t[4] = h;
+    t[6] = h + in->af / j;
+    t[3] = cruise_time(work, t, UDDU, j);
+    set_trial(work, VEL, direction_of(j), UDDU, t);
+    accept_step1(in, work, j, vL, aU, aD);
+}
+
+bool get_profile_step1(Step1Input* in, Profile* work, DurationBlock* out) {
+    set_boundray(work, in->p0, in->v0, in->a0, in->pf, in->vf, in->af);
+    profile_buffer_clear(in);
+    const double vMax = in->vMax, vMin = in->vMin, aMax = in->aMax, aMin = in->aMin;
+    const double jMax = in->jMax;
+    if (std::fabs(in->pf - in->p0) < kEps && std::fabs(in->v0) < kEps && std::fabs(in->vf) < kEps &&
+        std::fabs(in->a0) < kEps && std::fabs(in->af) < kEps) {
+        step1_none(in, work, vMax, aMax, aMin, jMax);
+    } else {
+        step1_acc0_acc1_vel(in, work, vMax, aMax, aMin, jMax);
+        step1_acc0_acc1_vel(in, work, vMin, aMin, aMax, -jMax);
+        step1_acc1_vel(in, work, vMax, aMax, aMin, jMax);
+        step1_acc1_vel(in, work, vMin, aMin, aMax, -jMax);
+        step1_acc0_vel(in, work, vMax, aMax, aMin, jMax);
+        step1_acc0_vel(in, work, vMin, aMin, aMax, -jMax);
+        step1_vel(in, work, vMax, aMax, aMin, jMax);
+        step1_vel(in, work, vMin, aMin, aMax, -jMax);
+        step1_none(in, work, vMax, aMax, aMin, jMax);
+        step1_acc0(in, work, vMax, aMax, aMin, jMax);
+        step1_acc1(in, work, vMax, aMax, aMin, jMax);
+        step1_acc0_acc1(in, work, vMax, aMax, aMin, jMax);
+        step1_none(in, work, vMin, aMin, aMax, -jMax);
+        step1_acc0(in, work, vMin, aMin, aMax, -jMax);
+        step1_acc1(in, work, vMin, aMin, aMax, -jMax);
+        step1_acc0_acc1(in, work, vMin, aMin, aMax, -jMax);
+
+        auto open = [in]() { return in->count == 0 || in->count == 2; };
+        if (open()) {
+            step1_none_two_step(in, work, vMax, aMax, aMin, jMax);
+        }
+        if (open()) {
+            step1_none_two_step(in, work, vMin, aMin, aMax, -jMax);
+            if (open()) {
+                step1_acc0_two_step(in, work, vMax, aMax, aMin, jMax);
+            }
+            if (open()) {
+                step1_acc0_two_step(in, work, vMin, aMin, aMax, -jMax);
+            }
+        }
+        if (open()) {
+            step1_vel_two_step(in, work, vMax, aMax, aMin, jMax);
+            if (open()) {
+                step1_vel_two_step(in, work, vMin, aMin, aMax, -jMax);
+            }
+        }
+    }
+    if (in->count > OTG_STEP1_CANDIDATES) {
+        return false;
+    }
+    return calculate_block(out, in->candidates, &in->count);
+}
+
+void position_step2_init(Step2Input* in, double tf, double p0, double v0, double a0, double pf,
+                         double vf, double af, double vMax, double vMin, double aMax, double aMin,
+                         double jMax) {
+    std::memset(in, 0, sizeof(*in));
+    in->p0 = p0;
+    in->v0 = v0;
+    in->a0 = a0;
+    in->tf = tf;
+    in->pf = pf;
+    in->vf = vf;
+    in->af = af;
+    in->vMax = vMax;
+    in->vMin = vMin;
+    in->aMax = aMax;
+    in->aMin = aMin;
+    in->jMax = jMax;
+    in->pd = pf - p0;
+    in->tf_p2 = tf * tf;
+    in->tf_p3 = in->tf_p2 * tf;
+    in->tf_p4 = in->tf_p3 * tf;
+    in->vd = vf - v0;
+    in->vd_vd = in->vd * in->vd;
+    in->ad = af - a0;
+    in->ad_ad = in->ad * in->ad;
+    in->v0_v0 = v0 * v0;
+    in->vf_vf = vf * vf;
+    in->a0_p2 = a0 * a0;
+    in->a0_p3 = in->a0_p2 * a0;
+    in->a0_p4 = in->a0_p3 * a0;
+    in->a0_p5 = in->a0_p4 * a0;
+    in->a0_p6 = in->a0_p5 * a0;
+    in->af_p2 = af * af;
+    in->af_p3 = in->af_p2 * af;
+    in->af_p4 = in->af_p3 * af;
+    in->af_p5 = in->af_p4 * af;
+    in->af_p6 = in->af_p5 * af;
+    in->jMax_jMax = jMax * jMax;
+    in->g1 = tf * v0 - in->pd;
+    in->g2 = (v0 + vf) * tf - 2.0 * in->pd;
+}
+
+bool step2_acc0_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    const FamilyArgs f = args2(in, vL, aU, aD, j);
+    if (try_poly2(in, out, f, fam::s2_acc0_acc1_vel_uddu_poly, fam::s2_acc0_acc1_vel_uddu_times,
+                  ACC0_VEL_ACC1, UDDU)) {
+        return true;
+    }
+    return try_poly2(in, out, f, fam::s2_acc0_acc1_vel_udud_poly, fam::s2_acc0_acc1_vel_udud_times,
+                     ACC0_VEL_ACC1, UDUD);
+}
+
+bool step2_acc0_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    const double t0 = (aU - in->a0) / j;
+    const double t2 = aU / j;
+    if (in->tf < std::fmax(t0, 0.0) + std::fmax(t2, 0.0)) {
+        return false;
+    }
+    const FamilyArgs f = args2(in, vL, aU, aD, j);
+    if (try_poly2(in, out, f, fam::s2_acc0_vel_uddu_poly, fam::s2_acc0_vel_uddu_times, ACC0_VEL,
+                  UDDU)) {
+        return true;
+    }
+    return try_poly2(in, out, f, fam::s2_acc0_vel_udud_poly, fam::s2_acc0_vel_udud_times, ACC0_VEL,
+                     UDUD);
+}
+
+bool step2_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    const FamilyArgs f = args2(in, vL, aU, aD, j);
+    if (try_poly2(in, out, f, fam::s2_acc1_vel_uddu_poly, fam::s2_acc1_vel_uddu_times, VEL_ACC1,
+                  UDDU)) {
+        return true;
+    }
+    return try_poly2(in, out, f, fam::s2_acc1_vel_udud_poly, fam::s2_acc1_vel_udud_times, VEL_ACC1,
+                     UDUD);
+}
+
+bool step2_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    const FamilyArgs f = args2(in, vL, aU, aD, j);
+    if (try_elim2(in, out, f, fam::s2_vel_uddu_poly, fam::s2_vel_uddu_elim, fam::s2_vel_uddu_times,
+                  VEL, UDDU)) {
+        return true;
+    }
+    return try_elim2(in, out, f, fam::s2_vel_udud_poly, fam::s2_vel_udud_elim,
+                     fam::s2_vel_udud_times, VEL, UDUD);
+}
+
+bool step2_acc0(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    const FamilyArgs f = args2(in, vL, aU, aD, j);
+    return try_poly2(in, out, f, fam::s2_acc0_poly, fam::s2_acc0_times, ACC0, UDDU);
+}
+
+bool step2_acc1(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    const FamilyArgs f = args2(in, vL, aU, aD, j);
+    if (try_poly2(in, out, f, fam::s2_acc1_uddu_poly, fam::s2_acc1_uddu_times, ACC1, UDDU)) {
+        return true;
+    }
+    return try_poly2(in, out, f, fam::s2_acc1_udud_poly, fam::s2_acc1_udud_times, ACC1, UDUD);
+}
+
+bool step2_acc0_acc1(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    const FamilyArgs f = args2(in, vL, aU, aD, j);
+    return try_free_jerk(in, out, f, fam::s2_acc0_acc1_poly, fam::s2_acc0_acc1_times, nullptr,
+                         nullptr, ACC0_ACC1);
+}
+
+bool step2_none(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    const FamilyArgs f = args2(in, vL, aU, aD, j);
+    const bool a_zero = std::fabs(in->a0) < kEps && std::fabs(in->af) < kEps;
+    if (a_zero && std::fabs(in->v0) < kEps) {
+        if (try_free_jerk(in, out, f, fam::s2_none_rest_poly, fam::s2_none_rest_times, nullptr,
+                          nullptr, NONE)) {
+            return true;
+        }
+    }
+    if (a_zero) {
+        // up to the target velocity and cruise there; the jerk follows from the velocity change
+        double c[2];
+        const int deg = fam::s2_none_cruise_poly(f, c);
+        const RootSet roots = nonnegative_roots(deg, c, in->tf);
+        for (int i = 0; i < roots.count; ++i) {
+            const double t0 = roots.roots[i];
+            if (!(t0 > kEps) || t0 > in->tf / 2.0) {
+                continue;
+            }
+            const double jerk = (in->vf - in->v0) / (t0 * t0);
+            double t[7];
+            fam::s2_none_cruise_times(f, t0, t);
+            set_trial(out, NONE, direction_of(jerk), UDDU, t);
+            if (accept_step2(in, out, jerk, vL, aU, aD, true)) {
+                return true;
+            }
+        }
+    }
+    if (try_elim2(in, out, f, fam::s2_none_0234_poly, fam::s2_none_0234_elim,
+                  fam::s2_none_0234_times, NONE, UDDU)) {
+        return true;
+    }
+    if (try_elim2(in, out, f, fam::s2_none_2346_poly, fam::s2_none_2346_elim,
+                  fam::s2_none_2346_times, NONE, UDDU)) {
+        return true;
+    }
+    if (try_elim2(in, out, f, fam::s2_none_0256_poly, fam::s2_none_0256_elim,
+                  fam::s2_none_0256_times, NONE, UDDU)) {
+        return true;
+    }
+    if (try_elim2(in, out, f, fam::s2_none_0124_poly, fam::s2_none_0124_elim,
+                  fam::s2_none_0124_times, NONE, UDUD)) {
+        return true;
+    }
+    if (try_poly2(in, out, f, fam::s2_none_012_sym_poly, fam::s2_none_012_sym_times, NONE, UDDU)) {
+        return true;
+    }
+    if (try_free_jerk(in, out, f, fam::s2_none_012_free_poly, nullptr, fam::s2_none_012_free_elim,
+                      fam::s2_none_012_free_times, NONE)) {
+        return true;
+    }
+    if (try_free_jerk(in, out, f, fam::s2_none_016_free_poly, nullptr, fam::s2_none_016_free_elim,
+                      fam::s2_none_016_free_times, NONE)) {
+        return true;
+    }
+    if (try_poly2(in, out, f, fam::s2_none_026_poly, fam::s2_none_026_times, NONE, UDDU)) {
+        return true;
+    }
+    if (in->tf > kEps) {
+        const double jerk = (in->af - in->a0) / in->tf;
+        double t[7] = {in->tf, 0, 0, 0, 0, 0, 0};
+        set_trial(out, NONE, direction_of(jerk), UDDU, t);
+        if (otg_check_position_profile_typeB(out, jerk, vL, aU, aD, in->jMax)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool check_all(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    return step2_acc0_acc1_vel(in, out, vL, aU, aD, j) || step2_acc0_vel(in, out, vL, aU, aD, j) ||
+           step2_acc1_vel(in, out, vL, aU, aD, j) || step2_vel(in, out, vL, aU, aD, j) ||
+           step2_acc0(in, out, vL, aU, aD, j) || step2_acc1(in, out, vL, aU, aD, j) ||
+           step2_acc0_acc1(in, out, vL, aU, aD, j) || step2_none(in, out, vL, aU, aD, j);
+}
+
+bool get_profile_step2(Step2Input* in, Profile* out) {
+    set_boundray(out, in->p0, in->v0, in->a0, in->pf, in->vf, in->af);
+    const bool up_first = in->pd > in->v0 * in->tf;
+    if (up_first) {
+        return check_all(in, out, in->vMax, in->aMax, in->aMin, in->jMax) ||
+               check_all(in, out, in->vMin, in->aMin, in->aMax, -in->jMax);
+    }
+    return check_all(in, out, in->vMin, in->aMin, in->aMax, -in->jMax) ||
+           check_all(in, out, in->vMax, in->aMax, in->aMin, in->jMax);
+}
+
+}  // extern "C"

@@ -41,8 +41,10 @@ constexpr std::size_t kMaxSerialLog = 1 << 20;
 constexpr int kFirstFd = 1000;
 
 struct SimArm {
+    SimArm() { bridge.attach(&nodes); }
     SimGpio gpio;
     SimBridge bridge{gpio};
+    SimNodes nodes{gpio};
     std::mutex mtx; // guards everything below
     std::map<int, Descriptor> fds;
     std::map<std::string, SerialPort> serial;
@@ -295,6 +297,7 @@ int gpio_level(int chip, int line) { return arm().gpio.level(chip, line); }
 void set_gpio_input(int chip, int line, int value) { arm().gpio.set_level(chip, line, value); }
 
 SimBridge& bridge() { return arm().bridge; }
+SimNodes& nodes() { return arm().nodes; }
 
 SpiSettings spi_settings(int fd) {
     SimArm& a = arm();
@@ -348,6 +351,7 @@ void reset() {
     }
     a.gpio.reset();
     a.bridge.reset();
+    a.nodes.reset();
 }
 
 } // namespace qv_sim

@@ -9,6 +9,7 @@
 
 #include "sim_bridge.h"
 #include "sim_gpio.h"
+#include "sim_nodes.h"
 
 namespace qv_sim {
 
@@ -22,6 +23,9 @@ int gpio_level(int chip, int line);
 void set_gpio_input(int chip, int line, int value);
 
 SimBridge& bridge();
+// Joints, tool board and second-bus node behind the bridge; silent until
+// the logic power line (IO_POWER_5V) is high.
+SimNodes& nodes();
 
 struct SpiSettings {
     bool open;
@@ -42,7 +46,7 @@ int open_descriptors();
 void fail_ioctl(unsigned long request, int err);
 void clear_faults();
 
-// Lines low, logs, FIFOs, queues and faults cleared; descriptors stay open.
+// Lines low, logs, FIFOs, queues, faults and nodes cleared; descriptors stay open.
 void reset();
 
 } // namespace qv_sim

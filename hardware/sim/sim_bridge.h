@@ -59,8 +59,34 @@ public:
     // kMaxQueued are kept).
     std::vector<CanFdDataCmd> take_received_records();
     uint64_t exchanges() const;
-    // Empty FIFOs and queues, counters to 0; attached devices stay.
+    // Empty FIFOs and queues, counters to 0, fault knobs off; attached
+    // devices stay.
     void reset();
+
+    // ---- fault knobs ----
+    // Reports this level for the bus's send FIFO (1 or 2); -1 the real one.
+    void force_fifo_level(int bus, int level);
+    enum class FrameFault { None, BadHead, BadTail };
+    void set_frame_fault(FrameFault fault);
+    // Writes this record count into the receive half (records beyond the
+    // nine carried are zeros); -1 the real count.
+    void force_count(int count);
+    // Lost-frame flag of first-bus joint j; a bridge command [01 01 01 j]
+    // (j = FF: all) clears it, as the real bridge acknowledges a joint.
+    void set_lost_flag(int joint, uint8_t flag);
+    uint8_t lost_flag(int joint) const;
+    // A bridge that stops answering: the receive half is all zeros and the
+    // transmit half is ignored, as while held in reset.
+    void set_silent(bool silent);
+    // Frames for the controller wait this many exchanges more.
+    void set_reply_latency(int exchanges);
+    // Drops frames with this CAN id sent by the controller, one in every n
+    // (n = 1: all; 0: none).
+    void drop_can_id(uint32_t can_id, int every_n);
+    // Raw power readings reported while the relay is on; the defaults above
+    // otherwise.
+    void set_power_raw(uint16_t vout_current, uint16_t temperature, uint16_t arm_current,
+                       uint16_t arm_voltage);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -71,17 +97,38 @@ private:
     struct Bus {
         std::deque<Pending> fifo;
         Clock::time_point free_at{};
+        int forced_level = -1;
+    };
+    struct ToController {
+        CanFdDataCmd frame;
+        uint64_t due; // exchange number from which it may be reported
+    };
+    struct Drop {
+        uint32_t can_id;
+        int every_n;
+        int seen;
     };
 
     void drain(Bus& bus, Clock::time_point now, std::vector<CanFdDataCmd>& sent);
+    void bridge_command(const CanFdDataCmd& rec);
+    bool dropped(uint32_t can_id);
+    void build_reply(uint8_t* rx, uint32_t len);
 
     const SimGpio& gpio_;
     mutable std::mutex mtx_;
     Bus buses_[2];
-    std::deque<CanFdDataCmd> to_controller_;
+    std::deque<ToController> to_controller_;
     std::deque<CanFdDataCmd> from_controller_;
     std::vector<SimBusDevice*> devices_;
     uint64_t exchanges_ = 0;
+    FrameFault frame_fault_ = FrameFault::None;
+    int forced_count_ = -1;
+    uint8_t lost_flags_[FDCAN_LOST_FLAG_NUM] = {};
+    bool silent_ = false;
+    int latency_ = 0;
+    std::vector<Drop> drops_;
+    bool power_override_ = false;
+    uint16_t power_raw_[4] = {};
 };
 
 } // namespace qv_sim

@@ -57,3 +57,4 @@ float QvBaseData::temperature = 0;
 int QvBaseData::sale_mode = 0;
 int QvBaseData::toolDevice = 0;
 e_arm_status QvBaseData::arm_status = E_ARM_IDLE;
+QVHalSpiDev* QvBaseData::spi_dev = nullptr;

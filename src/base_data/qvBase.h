@@ -11,6 +11,7 @@
 #include "qv_joint_otg.h"
 #include "qv_motion_management.h"
 #include "qv_queue.h"
+#include "qv_spi.h"
 
 struct BasePos {
     float x;
@@ -549,4 +550,5 @@ public:
     static int sale_mode;
     static int toolDevice;
     static e_arm_status arm_status;
+    static QVHalSpiDev* spi_dev;
 };

@@ -39,6 +39,18 @@ public:
         return item;
     }
 
+    // Takes the oldest element when there is one; never waits.
+    bool try_dequeue(T& item)
+    {
+        std::lock_guard<std::mutex> lock(mtx_);
+        if (queue_.empty())
+            return false;
+        item = queue_.front();
+        queue_.pop();
+        ++dequeue_count;
+        return true;
+    }
+
     bool empty()
     {
         std::lock_guard<std::mutex> lock(mtx_);

@@ -1,0 +1,15 @@
+// Publishers of the command interface that the other subsystems call.
+#pragma once
+
+#include <cstdint>
+
+#include "qvBase.h"
+
+void update_joint_speed(uint8_t com, int id, float value);
+void update_joint_acc(uint8_t com, int id, float value);
+void update_joint_pos_min(uint8_t com, int id, float value);
+void update_joint_pos_max(uint8_t com, int id, float value);
+void update_joint_version(uint8_t com, int id, int value);
+void pub_move_reach(MoveInfo move_info);
+void pub_modbus_back(ModbusBack modbus_back);
+void pub_update_state();

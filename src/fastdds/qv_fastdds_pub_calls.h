@@ -1,0 +1,24 @@
+// Test hook: what the stand-in publishers were asked to publish.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qvBase.h"
+
+struct PubJointReport {
+    int cmd; // 15 speed, 16 acc, 17 pos_min, 18 pos_max, 19 version
+    uint8_t com;
+    int id;
+    float value;
+};
+
+struct PubCalls {
+    std::vector<PubJointReport> joint_reports;
+    std::vector<MoveInfo> move_reach;
+    std::vector<ModbusBack> modbus_back;
+    int update_state = 0;
+};
+
+PubCalls qv_pub_calls();
+void qv_pub_calls_clear();

@@ -1,0 +1,14 @@
+// TAV arms (ZOD65, RIV62, ZAD63): lengths a[1], a[2], a[3], d[3], d[4], d[5].
+#include "dyn_internal.h"
+#include "dyn_model.h"
+#include "libalgo_interface.h"
+
+extern "C" void libalgo_dyn_calc_link_dynamics_tav6(DynMotionState* state, const float* link_params)
+{
+    static const float twist_deg[6] = {0, -90, 0, 0, 90, -90};
+    DH dh;
+    libalgo_get_dh_value(&dh);
+    const float a[6] = {0.0f, dh.a[1], dh.a[2], dh.a[3], 0.0f, 0.0f};
+    const float d[6] = {0.0f, 0.0f, 0.0f, dh.d[3], dh.d[4], dh.d[5]};
+    dyn::closed_form(6, twist_deg, a, d, state, link_params);
+}

@@ -9,7 +9,7 @@
 
 #include "oracle.h"
 #include "qvix_safety.h"
-#include "qvix_safety_fence_geometry.h"
+#include "qvix_safety_geometry.h"
 #include "qvix_safety_geometry.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "qvix_safety_fence_geometry.h"
+#include "qvix_safety_geometry.h"
 #include "robot_define.h"
 
 #ifdef __cplusplus

@@ -40,8 +40,14 @@ constexpr std::size_t kMaxSerialLog = 1 << 20;
 // handle which narrows them to a byte fails visibly.
 constexpr int kFirstFd = 1000;
 
+// The serial port wired to the coprocessor's bootloader.
+constexpr const char* kCoprocessorPort = "/dev/ttyS0";
+
 struct SimArm {
-    SimArm() { bridge.attach(&nodes); }
+    SimArm() {
+        bridge.attach(&nodes);
+        gpio.set_listener([this](int chip, int line, int value) { bridge.on_pin(chip, line, value); });
+    }
     SimGpio gpio;
     SimBridge bridge{gpio};
     SimNodes nodes{gpio};
@@ -238,14 +244,21 @@ int sim_ioctl(int fd, unsigned long request, void* arg) {
     return spi_message(a, spi_speed, request, arg);
 }
 
-ssize_t sim_read(int fd, void* /*buf*/, size_t /*count*/) {
+bool coprocessor_listens(SimArm& a, const Descriptor& d) {
+    return d.path == kCoprocessorPort && a.bridge.mode() == SimBridge::Mode::Bootloader;
+}
+
+// Non-blocking, as the port is opened: what the bootloader has ready, or EAGAIN.
+ssize_t sim_read(int fd, void* buf, size_t count) {
     SimArm& a = arm();
     std::lock_guard<std::mutex> lock(a.mtx);
     auto it = a.fds.find(fd);
     if (it == a.fds.end()) return fail(EBADF);
     if (it->second.kind != Kind::Serial) return fail(EINVAL);
-    // Nothing answers on the serial line yet.
-    return fail(EAGAIN);
+    if (buf == nullptr && count > 0) return fail(EFAULT);
+    if (count == 0) return 0;
+    std::size_t n = coprocessor_listens(a, it->second) ? a.bridge.isp().output(static_cast<uint8_t*>(buf), count) : 0;
+    return n > 0 ? (ssize_t)n : fail(EAGAIN);
 }
 
 ssize_t sim_write(int fd, const void* buf, size_t count) {
@@ -259,6 +272,8 @@ ssize_t sim_write(int fd, const void* buf, size_t count) {
     const auto* bytes = static_cast<const uint8_t*>(buf);
     log.insert(log.end(), bytes, bytes + count);
     if (log.size() > kMaxSerialLog) log.erase(log.begin(), log.end() - kMaxSerialLog);
+    // The line is only live while the coprocessor runs its bootloader.
+    if (coprocessor_listens(a, it->second)) a.bridge.isp().input(bytes, count);
     return (ssize_t)count;
 }
 

@@ -73,15 +73,18 @@ void SimBridge::exchange(const uint8_t* tx, uint8_t* rx, uint32_t len) {
         exchanges_++;
         Clock::time_point now = Clock::now();
         for (Bus& bus : buses_) drain(bus, now, sent);
+        // Out of its application the bridge's SPI side is dead: zeros out,
+        // nothing taken in.
+        bool dead = silent_ || mode_ != Mode::Application;
         // Read before the reply is written: tx and rx may be one buffer.
         FdcanTxHalf half;
-        bool took = !silent_ && tx != nullptr && qv_fdcan_read_tx(tx, len, &half) == 0;
-        if (!silent_ && tx != nullptr && !took && len >= FDCAN_EXCHANGE_SIZE) {
+        bool took = !dead && tx != nullptr && qv_fdcan_read_tx(tx, len, &half) == 0;
+        if (!dead && tx != nullptr && !took && len >= FDCAN_EXCHANGE_SIZE) {
             QV_LOG(ELOG_LVL_WARN, "sim bridge: transmit half without head or tail ignored");
         }
 
         if (rx != nullptr) {
-            if (silent_) {
+            if (dead) {
                 std::memset(rx, 0, len);
             } else {
                 build_reply(rx, len);
@@ -110,6 +113,33 @@ void SimBridge::exchange(const uint8_t* tx, uint8_t* rx, uint32_t len) {
     for (const CanFdDataCmd& frame : sent) {
         for (SimBusDevice* device : devices) device->on_frame(frame, *this);
     }
+}
+
+void SimBridge::on_pin(int chip, int line, int value) {
+    if (chip != kResetChip || line != kResetLine) return;
+    bool bootloader = false;
+    {
+        std::lock_guard<std::mutex> lock(mtx_);
+        if (value == 0) {
+            // A reset loses whatever the bridge held.
+            mode_ = Mode::Reset;
+            for (Bus& bus : buses_) {
+                bus.fifo.clear();
+                bus.free_at = Clock::time_point{};
+            }
+            to_controller_.clear();
+            return;
+        }
+        // A rising edge means the line was low: the chip starts afresh.
+        bootloader = gpio_.level(kBoot0Chip, kBoot0Line) != 0;
+        mode_ = bootloader ? Mode::Bootloader : Mode::Application;
+    }
+    if (bootloader) isp_.start();
+}
+
+SimBridge::Mode SimBridge::mode() const {
+    std::lock_guard<std::mutex> lock(mtx_);
+    return mode_;
 }
 
 void SimBridge::attach(SimBusDevice* device) {
@@ -160,6 +190,8 @@ void SimBridge::reset() {
     latency_ = 0;
     drops_.clear();
     power_override_ = false;
+    mode_ = Mode::Application;
+    isp_.reset();
 }
 
 void SimBridge::force_fifo_level(int bus, int level) {

@@ -14,6 +14,7 @@
 
 #include "qv_fdcan_exchange.h"
 #include "sim_gpio.h"
+#include "sim_isp.h"
 
 namespace qv_sim {
 
@@ -42,8 +43,26 @@ public:
     // Time one 64-byte CAN-FD frame occupies a bus.
     static constexpr std::chrono::microseconds kFrameTime{150};
     static constexpr std::size_t kMaxQueued = 1024;
+    // The bridge's reset line (gpiochip4, line 5) and boot-select line
+    // (gpiochip1, line 10), sampled at the rising edge of reset.
+    static constexpr int kResetChip = 4;
+    static constexpr int kResetLine = 5;
+    static constexpr int kBoot0Chip = 1;
+    static constexpr int kBoot0Line = 10;
+
+    // Application: the SPI protocol. Reset: held in reset. Bootloader: the
+    // serial bootloader runs and the SPI answers zeros.
+    enum class Mode { Application, Reset, Bootloader };
 
     explicit SimBridge(const SimGpio& gpio) : gpio_(gpio) {}
+
+    // Follows the reset and boot-select pins (called on every GPIO edge).
+    // The lines start low, but the bridge starts in its application, as if
+    // it had booted before the controller first drives its reset line.
+    void on_pin(int chip, int line, int value);
+    Mode mode() const;
+    // The serial bootloader and the flash behind it.
+    SimIsp& isp() { return isp_; }
 
     // One exchange: rx (len bytes, may be null) gets the reply built from the
     // state before this exchange; then the records of tx are taken in.
@@ -59,8 +78,8 @@ public:
     // kMaxQueued are kept).
     std::vector<CanFdDataCmd> take_received_records();
     uint64_t exchanges() const;
-    // Empty FIFOs and queues, counters to 0, fault knobs off; attached
-    // devices stay.
+    // Empty FIFOs and queues, counters to 0, fault knobs off, the
+    // application running with its old flash; attached devices stay.
     void reset();
 
     // ---- fault knobs ----
@@ -115,7 +134,9 @@ private:
     void build_reply(uint8_t* rx, uint32_t len);
 
     const SimGpio& gpio_;
+    SimIsp isp_;
     mutable std::mutex mtx_;
+    Mode mode_ = Mode::Application;
     Bus buses_[2];
     std::deque<ToController> to_controller_;
     std::deque<CanFdDataCmd> from_controller_;

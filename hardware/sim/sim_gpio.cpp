@@ -7,11 +7,21 @@ namespace qv_sim {
 void SimGpio::set_level(int chip, int line, int value) {
     if (!valid(chip, line)) return;
     int v = value != 0 ? 1 : 0;
+    Listener listener;
+    {
+        std::lock_guard<std::mutex> lock(mtx_);
+        if (levels_[chip][line] == v) return;
+        levels_[chip][line] = v;
+        if (edges_.size() >= kMaxEdges) edges_.pop_front();
+        edges_.push_back({chip, line, v, std::chrono::steady_clock::now()});
+        listener = listener_;
+    }
+    if (listener) listener(chip, line, v);
+}
+
+void SimGpio::set_listener(Listener listener) {
     std::lock_guard<std::mutex> lock(mtx_);
-    if (levels_[chip][line] == v) return;
-    levels_[chip][line] = v;
-    if (edges_.size() >= kMaxEdges) edges_.pop_front();
-    edges_.push_back({chip, line, v});
+    listener_ = std::move(listener);
 }
 
 int SimGpio::level(int chip, int line) const {

@@ -2,8 +2,10 @@
 #ifndef SIM_GPIO_H
 #define SIM_GPIO_H
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +15,7 @@ struct GpioEdge {
     int chip;
     int line;
     int value;
+    std::chrono::steady_clock::time_point at{}; // not compared
     bool operator==(const GpioEdge& o) const {
         return chip == o.chip && line == o.line && value == o.value;
     }
@@ -35,11 +38,16 @@ public:
     void clear_edges();
     // Every line low, log empty.
     void reset();
+    // Called after each edge, outside the lock, so that a device (the
+    // bridge's reset and boot lines) can follow its pins.
+    using Listener = std::function<void(int chip, int line, int value)>;
+    void set_listener(Listener listener);
 
 private:
     mutable std::mutex mtx_;
     int levels_[kChips][kLines] = {};
     std::deque<GpioEdge> edges_;
+    Listener listener_;
 };
 
 } // namespace qv_sim

@@ -59,6 +59,8 @@ void SimNodes::power_check() {
     bool on = gpio_.level(kPowerChip, kPowerLine) != 0;
     if (on == powered_) return;
     powered_ = on;
+    for (Update& u : joint_updates_) u.receiving = false;
+    tool_update_.receiving = false;
     NodeState start = !on ? NodeState::Off : boot_to_app_ ? NodeState::Application : NodeState::BootWait;
     for (int n = 0; n < kMaxJoints; n++) {
         bool keep_silent = joints_[n].silent;
@@ -188,6 +190,7 @@ void SimNodes::joint_frame(int n, Joint& j, uint8_t bus, const CanFdDataCmd& f, 
     const uint8_t* d = f.data;
     uint32_t general_id = (uint32_t)n + 1;
     uint32_t general_reply = 0x101u + (uint32_t)n;
+    if (&j != &second_ && joint_update_frame(n, j, f, bridge)) return;
     if (j.state == NodeState::BootWait) {
         if (j.announce) {
             const uint8_t hello[3] = {0x02, kBootReg, 0x05};
@@ -336,9 +339,10 @@ void SimNodes::tool_frame(const CanFdDataCmd& f, SimBridge& bridge) {
     Tool& t = tool_;
     if (t.state == NodeState::Off) return;
     const uint8_t* d = f.data;
+    if (tool_update_frame(f, bridge)) return;
     if (f.can_id == kToolNode) {
         if (f.len == 4 && d[0] == 0x02 && d[1] == kToolBootReg) {
-            t.state = NodeState::Application;
+            if (d[2] == 0x00) t.state = NodeState::Application;
         } else if (t.state == NodeState::Application && d[0] == 0x02 && f.len >= 4) {
             write_tool(d[1], (uint16_t)(d[2] | (d[3] << 8)));
         }
@@ -357,6 +361,110 @@ void SimNodes::tool_frame(const CanFdDataCmd& f, SimBridge& bridge) {
     uint8_t s = d[sel_at] & 0x0F;
     const uint8_t* request = (s == 2 || s == 15) ? d + area : nullptr;
     tool_status(reply_id, request, bridge);
+}
+
+bool SimNodes::block_acknowledged(Update& u, const uint8_t* data) {
+    u.image.insert(u.image.end(), data, data + 64);
+    return u.blocks++ != update_faults_.missing_block_ack;
+}
+
+bool SimNodes::joint_update_frame(int n, Joint& j, const CanFdDataCmd& f, SimBridge& bridge) {
+    Update& u = joint_updates_[n];
+    uint32_t node = (uint32_t)n + 1;
+    uint32_t reply_id = 0x100u + node;
+    const uint8_t* d = f.data;
+    if (f.can_id == 0x7F0u + node) {
+        if (!u.receiving) return true;
+        if (block_acknowledged(u, d)) {
+            const uint8_t ack[3] = {0x02, kBootReg, 0x05};
+            reply(bridge, reply_id, 1, ack, 3);
+        }
+        return true;
+    }
+    if (f.can_id != node || f.len != 3 || d[0] != 0x02 || d[1] != kBootReg) return false;
+    // A drive enters an update only from its bootloader, right after power-up.
+    if (d[2] == 0x06 && j.state == NodeState::BootWait) {
+        if (update_faults_.no_handshake) return true;
+        u.receiving = true;
+        u.blocks = 0;
+        u.image.clear();
+        const uint8_t ready[3] = {0x02, kBootReg, 0x02};
+        reply(bridge, reply_id, 1, ready, 3);
+        return true;
+    }
+    if (d[2] == 0x03 && u.receiving) {
+        if (update_faults_.no_start_reply) return true;
+        u.receiving = false;
+        u.firmware = u.image;
+        j.state = NodeState::Application;
+        j.last = std::chrono::steady_clock::now();
+        const uint8_t started[3] = {0x02, kBootReg, 0x03};
+        reply(bridge, reply_id, 1, started, 3);
+        return true;
+    }
+    return false;
+}
+
+// The tool board restarts into its bootloader on request, from any state.
+bool SimNodes::tool_update_frame(const CanFdDataCmd& f, SimBridge& bridge) {
+    Tool& t = tool_;
+    Update& u = tool_update_;
+    const uint8_t* d = f.data;
+    const uint8_t last = update_faults_.wrong_fourth_byte ? 0x01 : 0x00;
+    if (f.can_id == 0x7FE) {
+        if (!u.receiving) return true;
+        if (block_acknowledged(u, d)) {
+            const uint8_t ack[4] = {0x02, kToolBootReg, 0x05, last};
+            reply(bridge, 0x1FE, 1, ack, 4);
+        }
+        return true;
+    }
+    if (f.can_id != kToolNode || f.len != 4 || d[0] != 0x02 || d[1] != kToolBootReg) return false;
+    if (d[2] == 0x06) {
+        if (update_faults_.no_handshake) return true;
+        t.state = NodeState::BootWait;
+        u.receiving = true;
+        u.blocks = 0;
+        u.image.clear();
+        const uint8_t ready[4] = {0x02, kToolBootReg, 0x02, last};
+        reply(bridge, 0x1FE, 1, ready, 4);
+        return true;
+    }
+    if (d[2] == 0x03 && u.receiving) {
+        if (update_faults_.no_start_reply) return true;
+        u.receiving = false;
+        u.firmware = u.image;
+        t.state = NodeState::Application;
+        const uint8_t started[4] = {0x02, kToolBootReg, 0x03, last};
+        reply(bridge, 0x1FE, 1, started, 4);
+        return true;
+    }
+    return false;
+}
+
+void SimNodes::set_update_faults(const UpdateFaults& faults) {
+    std::lock_guard<std::mutex> lock(mtx_);
+    update_faults_ = faults;
+}
+
+std::vector<uint8_t> SimNodes::joint_image(int n) const {
+    std::lock_guard<std::mutex> lock(mtx_);
+    return n >= 0 && n < kMaxJoints ? joint_updates_[n].image : std::vector<uint8_t>();
+}
+
+std::vector<uint8_t> SimNodes::tool_image() const {
+    std::lock_guard<std::mutex> lock(mtx_);
+    return tool_update_.image;
+}
+
+std::vector<uint8_t> SimNodes::joint_firmware(int n) const {
+    std::lock_guard<std::mutex> lock(mtx_);
+    return n >= 0 && n < kMaxJoints ? joint_updates_[n].firmware : std::vector<uint8_t>();
+}
+
+std::vector<uint8_t> SimNodes::tool_firmware() const {
+    std::lock_guard<std::mutex> lock(mtx_);
+    return tool_update_.firmware;
 }
 
 void SimNodes::on_frame(const CanFdDataCmd& frame, SimBridge& bridge) {
@@ -401,6 +509,9 @@ void SimNodes::reset() {
     second_m_ = 0;
     defaults(second_, 0);
     tool_ = Tool();
+    update_faults_ = UpdateFaults();
+    for (Update& u : joint_updates_) u = Update();
+    tool_update_ = Update();
 }
 
 JointView SimNodes::joint(int n) const {

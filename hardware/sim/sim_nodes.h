@@ -66,6 +66,21 @@ public:
     // A node in its bootloader announces itself with [02 49 05] once.
     void announce_boot(int n);
 
+    // ---- bus bootloaders (joints: boot register 73, tool board: 24) ----
+    struct UpdateFaults {
+        bool no_handshake = false;   // the handshake request is not answered
+        int missing_block_ack = -1;  // this image block (0 first) is taken but not acknowledged
+        bool wrong_fourth_byte = false; // the tool board's replies end in 01 instead of 00
+        bool no_start_reply = false; // the start request is not answered
+    };
+    void set_update_faults(const UpdateFaults& faults);
+    // The image blocks received since the last handshake, padding included.
+    std::vector<uint8_t> joint_image(int n) const;
+    std::vector<uint8_t> tool_image() const;
+    // The image the last start request installed; empty when none did.
+    std::vector<uint8_t> joint_firmware(int n) const;
+    std::vector<uint8_t> tool_firmware() const;
+
     // ---- tool-board knobs ----
     NodeState tool_state() const;
     uint16_t tool_register(int reg) const;
@@ -113,8 +128,23 @@ private:
     static void reply(SimBridge& bridge, uint32_t can_id, uint8_t bus, const uint8_t* data,
                       uint8_t len);
 
+    // One bus bootloader's transfer; kept across power cycles.
+    struct Update {
+        bool receiving = false;
+        int blocks = 0;
+        std::vector<uint8_t> image;
+        std::vector<uint8_t> firmware;
+    };
+    // Handles a bootloader frame of joint n (node n + 1); true when it was one.
+    bool joint_update_frame(int n, Joint& j, const CanFdDataCmd& f, SimBridge& bridge);
+    bool tool_update_frame(const CanFdDataCmd& f, SimBridge& bridge);
+    bool block_acknowledged(Update& u, const uint8_t* data);
+
     const SimGpio& gpio_;
     mutable std::mutex mtx_;
+    UpdateFaults update_faults_;
+    Update joint_updates_[kMaxJoints];
+    Update tool_update_;
     bool powered_ = false;
     bool boot_to_app_ = false;
     int dof_ = 6;

@@ -52,6 +52,8 @@ void pub_update_state()
 {
     std::lock_guard<std::mutex> lock(g_mtx);
     g_calls.update_state++;
+    keep(g_calls.update_rates);
+    g_calls.update_rates.push_back(QvBaseData::updateManage.rate);
 }
 
 PubCalls qv_pub_calls()

@@ -18,6 +18,7 @@ struct PubCalls {
     std::vector<MoveInfo> move_reach;
     std::vector<ModbusBack> modbus_back;
     int update_state = 0;
+    std::vector<int> update_rates; // updateManage.rate at each update-state report
 };
 
 PubCalls qv_pub_calls();

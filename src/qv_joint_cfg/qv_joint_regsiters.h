@@ -20,6 +20,25 @@ enum JOINT_REGISTERS {
 constexpr unsigned char JOINT_CMD_BOOT = 0x49;
 constexpr unsigned char ENDING_REG_BOOT = 0x18;
 
+// Values written to a boot-control register, and the values its bootloader
+// answers with.
+constexpr unsigned char BOOT_CMD_RELEASE = 0;   // leave the bootloader for the application
+constexpr unsigned char BOOT_CMD_HANDSHAKE = 6; // stay in the bootloader for an image
+constexpr unsigned char BOOT_CMD_START = 3;     // start the new application
+constexpr unsigned char BOOT_ACK_READY = 2;
+constexpr unsigned char BOOT_ACK_STARTED = 3;
+constexpr unsigned char BOOT_ACK_BLOCK = 5;
+
+// Values of JOINT_CMD_MODE.
+constexpr unsigned short JOINT_MODE_POSITION = 3;
+constexpr unsigned short JOINT_MODE_CURRENT = 1;
+
+// Units of the limit registers: MAX_SPEED counts 0.06 degree per second,
+// MAX_ACC 1/8 degree per second squared, the position limits 0.0001 degree.
+constexpr double JOINT_SPEED_UNIT = 0.06;
+constexpr double JOINT_ACC_PER_UNIT = 8.0;
+constexpr double JOINT_POS_UNIT = 0.0001;
+
 enum ENDING_REGISTERS {
     ENDING_REG_HARD_VERSION = 2,
     ENDING_REG_SOFT_VERSION = 3,

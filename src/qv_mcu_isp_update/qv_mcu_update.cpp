@@ -1,0 +1,94 @@
+#include "qv_mcu_update.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "qvBase.h"
+#include "qv_fastdds_pub.h"
+#include "qv_log.h"
+#include "qv_mcu_end_update.h"
+#include "qv_mcu_isp_update.h"
+#include "qv_mcu_joint_update.h"
+
+uint8_t* read_file(const char* file, int* len)
+{
+    if (file == nullptr || len == nullptr) {
+        QV_LOG(ELOG_LVL_ERROR, "read_file no file");
+        return nullptr;
+    }
+    *len = 0;
+    // A directory, a device or a pipe would open too; only a plain image is flashed.
+    struct stat st;
+    if (stat(file, &st) != 0) {
+        perror(file);
+        QV_LOG(ELOG_LVL_ERROR, "read_file %s: %s", file, strerror(errno));
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        QV_LOG(ELOG_LVL_ERROR, "read_file %s is not a regular file", file);
+        return nullptr;
+    }
+    FILE* f = fopen(file, "rb");
+    if (f == nullptr) {
+        perror(file);
+        QV_LOG(ELOG_LVL_ERROR, "read_file %s: %s", file, strerror(errno));
+        return nullptr;
+    }
+    long size = -1;
+    if (fseek(f, 0, SEEK_END) == 0)
+        size = ftell(f);
+    if (size <= 0 || size > QV_UPDATE_MAX_IMAGE || fseek(f, 0, SEEK_SET) != 0) {
+        QV_LOG(ELOG_LVL_ERROR, "read_file %s size %ld is not 1 to %ld bytes", file, size,
+               QV_UPDATE_MAX_IMAGE);
+        fclose(f);
+        return nullptr;
+    }
+    uint8_t* buf = static_cast<uint8_t*>(malloc((size_t)size));
+    if (buf == nullptr) {
+        QV_LOG(ELOG_LVL_ERROR, "malloc error");
+        fclose(f);
+        return nullptr;
+    }
+    size_t got = fread(buf, 1, (size_t)size, f);
+    fclose(f);
+    if (got != (size_t)size) {
+        QV_LOG(ELOG_LVL_ERROR, "read error");
+        free(buf);
+        return nullptr;
+    }
+    *len = (int)size;
+    return buf;
+}
+
+void qv_update_progress(uint8_t rate)
+{
+    QvBaseData::updateManage.rate = rate;
+    pub_update_state();
+}
+
+void qv_update_refused()
+{
+    QvBaseData::updateManage.en_able = 0;
+    pub_update_state();
+}
+
+void qv_update_dispatch()
+{
+    UPDATE_MANAGE& u = QvBaseData::updateManage;
+    if (!u.en_able)
+        return;
+    const std::string name = u.name;
+    const std::string path = u.file_path;
+    if (name.size() == 6 && name.compare(0, 5, "joint") == 0 && name[5] >= '1' && name[5] <= '7')
+        joint_update(name[5] - '0', path.c_str());
+    else if (name == "tool")
+        end_update(path.c_str());
+    else if (name == "coprocessor")
+        mcu_update(path.c_str());
+    u.en_able = 0;
+}

@@ -376,6 +376,11 @@ extern "C" int8_t Look_ahead_algorithm(TRAJECTORY_PLAN* plan)
         memcpy(ed, j + 2 < pc ? ds[j + 1] : chord, sizeof(float) * 3);
         plan->pos_length[j] = simpsonIntegration_bezier_position_length(
             plan->point[j][0], sd, plan->point[j + 1][0], ed, 0.0f, 1.0f);
+        // The interpolation rebuilds this very transition from the records of
+        // its two end points.
+        if (j >= 1)
+            memcpy(plan->blend_record[j - 1].velocity, sd, sizeof(float) * 3);
+        memcpy(plan->blend_record[j].velocity, ed, sizeof(float) * 3);
         memcpy(ds[j], sd, sizeof(ds[j]));
         memcpy(de[j], ed, sizeof(de[j]));
     }

@@ -618,7 +618,9 @@ extern "C" TRAJECTORY_OUT joint_space(TRAJECTORY_PLAN* plan)
     if (plan == nullptr)
         return out;
     const int pn = plan->trajectory_point_number;
-    if (pn < 1 || pn + 1 >= TRAJECTORY_MAX_POINTS)
+    // The last segment of a full table ends at the last row; only a blend
+    // reads the row after it.
+    if (pn < 1 || pn >= TRAJECTORY_MAX_POINTS)
         return out;
     const int dof = joint_count();
     const int n = plan->joint_cycle + plan->joint_cycle_offset;
@@ -646,7 +648,8 @@ extern "C" TRAJECTORY_OUT joint_space(TRAJECTORY_PLAN* plan)
         out.joint_velocity[i] = speed;
     }
 
-    const bool blend = plan->segment_mode[pn - 1] == Blend_JJBezier_Mode;
+    const bool blend =
+        plan->segment_mode[pn - 1] == Blend_JJBezier_Mode && pn + 1 < TRAJECTORY_MAX_POINTS;
     if (blend && n >= plan->joint_blend_start_cycle) {
         const int m = n - plan->joint_blend_start_cycle;
         for (int i = 0; i < dof; ++i) {

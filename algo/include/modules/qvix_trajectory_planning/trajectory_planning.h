@@ -56,6 +56,16 @@ int libalgo_add_queue_point(const PLAN_INPUT_POINT* point);
 void libalgo_clear_queue_point(void);
 int libalgo_get_trajectory_end_point_number(void);
 
+/* ---- planning and per-cycle interpolation ------------------------------ */
+
+/* Drains the ring into the segment table; error is a TRAJECTORY_ERROR. */
+PRE_PLANNING_OUT Trajectory_Pre_Planning(void);
+/* One set-point of the running segment; joints are the measured angles (rad). */
+TRAJECTORY_OUT Trajectory_Planning(const float joints[8]);
+/* Rebases the paused segment at the rest point of last; returns the capped
+ * end speed of that segment. */
+float Trajectory_continue(TRAJECTORY_OUT* last);
+
 /* ---- segment table --------------------------------------------------- */
 
 /* The spline tables: knots and control points of every spline run. */

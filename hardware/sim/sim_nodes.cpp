@@ -84,18 +84,7 @@ void SimNodes::power_check() {
 }
 
 void SimNodes::reply(SimBridge& bridge, uint32_t can_id, uint8_t bus, const uint8_t* data, uint8_t len) {
-    CanFdDataCmd r;
-    std::memset(&r, 0, sizeof(r));
-    r.head_1 = 0x55;
-    r.head_2 = 0xAA;
-    r.len = len;
-    r.can_id = can_id;
-    r.com = bus;
-    r.cycle = 1;
-    std::memcpy(r.data, data, std::min<size_t>(len, 64));
-    r.end_1 = 0x0D;
-    r.end_2 = 0x0A;
-    bridge.queue_receive(r);
+    bridge.queue_receive(qv_fdcan_record(can_id, len, bus, 1, data));
 }
 
 void SimNodes::move(Joint& j) {

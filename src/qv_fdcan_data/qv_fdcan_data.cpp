@@ -52,18 +52,8 @@ int send_fdcan_direct(uint32_t can_id, uint8_t* data, uint8_t data_len, uint8_t*
     uint8_t tx[FDCAN_EXCHANGE_SIZE];
     uint8_t spare[FDCAN_EXCHANGE_SIZE];
     if (can_id != 0) {
-        CanFdDataCmd r;
-        std::memset(&r, 0, sizeof(r));
-        r.head_1 = 0x55;
-        r.head_2 = 0xAA;
-        r.len = data_len;
-        r.can_id = can_id;
-        r.com = ARM_DEVICE1;
-        r.cycle = 1;
-        if (data_len > 0)
-            std::memcpy(r.data, data, data_len);
-        r.end_1 = 0x0D;
-        r.end_2 = 0x0A;
+        CanFdDataCmd r = qv_fdcan_record(can_id, (uint8_t)data_len, ARM_DEVICE1, 1,
+                                         data_len > 0 ? data : nullptr);
         qv_fdcan_build_tx(tx, &r, nullptr);
     } else {
         qv_fdcan_build_tx(tx, nullptr, nullptr);

@@ -27,6 +27,24 @@ bool framed(const uint8_t* buf, uint32_t size, uint8_t h1, uint8_t h2, uint8_t t
 
 } // namespace
 
+CanFdDataCmd qv_fdcan_record(uint32_t can_id, uint8_t len, uint8_t com, uint8_t cycle,
+                             const uint8_t* data)
+{
+    CanFdDataCmd r;
+    std::memset(&r, 0, sizeof(r));
+    r.head_1 = 0x55;
+    r.head_2 = 0xAA;
+    r.len = len > sizeof(r.data) ? sizeof(r.data) : len;
+    r.can_id = can_id;
+    r.com = com;
+    r.cycle = cycle;
+    if (data != nullptr)
+        std::memcpy(r.data, data, r.len);
+    r.end_1 = 0x0D;
+    r.end_2 = 0x0A;
+    return r;
+}
+
 int qv_fdcan_build_tx(uint8_t* buf, const CanFdDataCmd* first_bus, const CanFdDataCmd* second_bus) {
     if (buf == nullptr) return -1;
     std::memset(buf, 0, FDCAN_EXCHANGE_SIZE);

@@ -63,6 +63,11 @@ struct FdcanRxHalf {
 // Fills buf (FDCAN_EXCHANGE_SIZE bytes) with a transmit half carrying the
 // records that are given, the first-bus one first. Returns the record count,
 // or -1 for a null buffer.
+// A framed record (55 AA ... 0D 0A) with up to 64 payload bytes; data may be
+// null for a payload of zeros.
+CanFdDataCmd qv_fdcan_record(uint32_t can_id, uint8_t len, uint8_t com, uint8_t cycle,
+                             const uint8_t* data);
+
 int qv_fdcan_build_tx(uint8_t* buf, const CanFdDataCmd* first_bus, const CanFdDataCmd* second_bus);
 
 // Reads a transmit half; returns 0, or -1 when size, head or tail are wrong.

@@ -9,21 +9,6 @@
 
 namespace {
 
-CanFdDataCmd new_record(uint32_t can_id, uint8_t len, uint8_t com, uint8_t cycle)
-{
-    CanFdDataCmd r;
-    std::memset(&r, 0, sizeof(r));
-    r.head_1 = 0x55;
-    r.head_2 = 0xAA;
-    r.len = len;
-    r.can_id = can_id;
-    r.com = com;
-    r.cycle = cycle;
-    r.end_1 = 0x0D;
-    r.end_2 = 0x0A;
-    return r;
-}
-
 bool known_bus(uint32_t com)
 {
     if (com == ARM_DEVICE1 || com == ARM_DEVICE2)
@@ -91,7 +76,7 @@ int radio_register(ARM_DEVICE device, uint8_t id, const uint8_t slot[RADIO_REGIS
     // Checked first: a refused frame must not swallow a tool-board request.
     if (!known_bus(device))
         return 0;
-    CanFdDataCmd r = new_record(CANID_RADIO_REGISTER, RADIO_REGISTER_LEN, (uint8_t)device, 2);
+    CanFdDataCmd r = qv_fdcan_record(CANID_RADIO_REGISTER, RADIO_REGISTER_LEN, (uint8_t)device, 2, nullptr);
     uint8_t sel = register_slots(r.data, id, slot);
     r.data[RADIO_REGISTER_LEN - 1] = sel;
     if (tool_area)
@@ -106,7 +91,7 @@ int general_frame(uint8_t com, uint32_t can_id, const uint8_t* data, uint8_t len
 {
     if (!known_bus(com))
         return 0;
-    CanFdDataCmd r = new_record(can_id, len, com, 2);
+    CanFdDataCmd r = qv_fdcan_record(can_id, len, com, 2, nullptr);
     if (len > 0)
         std::memcpy(r.data, data, len);
     push(r);
@@ -120,7 +105,7 @@ bool g_status_read_toggle = true;
 
 int funcRadioStatusRead()
 {
-    CanFdDataCmd r = new_record(CANID_RADIO_STATUS_READ, RADIO_STATUS_READ_LEN, ARM_DEVICE1, 1);
+    CanFdDataCmd r = qv_fdcan_record(CANID_RADIO_STATUS_READ, RADIO_STATUS_READ_LEN, ARM_DEVICE1, 1, nullptr);
     uint8_t sel = g_status_read_toggle ? 1 : 2;
     g_status_read_toggle = !g_status_read_toggle;
     r.data[RADIO_STATUS_READ_LEN - 1] = sel;
@@ -135,7 +120,7 @@ int funcRadioJointCfg()
     if (!QvBaseData::queue_joint_cmd.try_dequeue(cmd))
         return funcRadioStatusRead();
 
-    CanFdDataCmd r = new_record(0, 0, 0, cmd.servo_cycle);
+    CanFdDataCmd r = qv_fdcan_record(0, 0, 0, cmd.servo_cycle, nullptr);
     uint8_t sel = g_joint_cfg_toggle ? 1 : 2;
     if (cmd.mode == ENUM_POS_SERVO_MODE) {
         FDcanSendForamat2F f;
@@ -186,7 +171,7 @@ int funcRadioJointCfg()
 
 int funcRadioFdcan2StatusRead(int joint_id)
 {
-    CanFdDataCmd r = new_record(CANID_RADIO_STATUS_READ, RADIO_STATUS_READ_LEN, ARM_DEVICE2, 2);
+    CanFdDataCmd r = qv_fdcan_record(CANID_RADIO_STATUS_READ, RADIO_STATUS_READ_LEN, ARM_DEVICE2, 2, nullptr);
     uint8_t sel = joint_id == 255 ? RADIO_SEL_ALL : (uint8_t)(joint_id + RADIO_SEL_ONE_JOINT);
     r.data[RADIO_STATUS_READ_LEN - 1] = sel;
     ending_data_handle(CANID_RADIO_STATUS_READ, sel, r.data);
@@ -201,7 +186,7 @@ int funcRadioFdcan2JointPos(int joint_id, float pos, int servo_cycle, uint8_t sp
         QV_LOG(ELOG_LVL_ERROR, "funcRadioFdcan2JointPos joint id %d is out of range", joint_id);
         return -1;
     }
-    CanFdDataCmd r = new_record(CANID_RADIO_POS, RADIO_POS_LEN, ARM_DEVICE2, (uint8_t)servo_cycle);
+    CanFdDataCmd r = qv_fdcan_record(CANID_RADIO_POS, RADIO_POS_LEN, ARM_DEVICE2, (uint8_t)servo_cycle, nullptr);
     FDcanSendForamat2F f;
     std::memset(&f, 0, sizeof(f));
     for (int i = 0; i < RADIO_JOINT_SLOTS; i++)
@@ -308,7 +293,7 @@ int funcWriteToMcu(uint8_t* data, int len)
         QV_LOG(ELOG_LVL_ERROR, "funcWriteToMcu bad data len %d", len);
         return -1;
     }
-    CanFdDataCmd r = new_record(0, 64, ARM_MCU, 0);
+    CanFdDataCmd r = qv_fdcan_record(0, 64, ARM_MCU, 0, nullptr);
     if (len > 0)
         std::memcpy(r.data, data, (size_t)len);
     QvBaseData::queue_canfd0_cmd.enqueue(r);
@@ -323,7 +308,7 @@ int funcWriteToMcuValue(uint8_t addr, uint8_t value1, uint8_t value2)
 
 int funcMcuRegisterRead(uint8_t addr, uint8_t len)
 {
-    CanFdDataCmd r = new_record(addr, len, 0, 0);
+    CanFdDataCmd r = qv_fdcan_record(addr, len, 0, 0, nullptr);
     r.head_2 = 0x99;
     QvBaseData::queue_canfd0_cmd.enqueue(r);
     return 0;
@@ -335,7 +320,7 @@ int funcMcuRegisterRead(uint8_t addr, uint8_t len, uint8_t* data)
         QV_LOG(ELOG_LVL_ERROR, "data is too long %d", len);
         return -1;
     }
-    CanFdDataCmd r = new_record(addr, len, 0, 0);
+    CanFdDataCmd r = qv_fdcan_record(addr, len, 0, 0, nullptr);
     r.head_2 = 0x99;
     if (len > 0)
         std::memcpy(r.data, data, len);

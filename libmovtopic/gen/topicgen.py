@@ -7,7 +7,15 @@ members) and writes, per module M:
   M.h / M.cpp                         value classes and CDR functions
   MPubSubTypes.h / MPubSubTypes.cpp   type supports
 With --test-support DIR it writes instead the test helpers TopicList.h (an
-X-macro over every struct) and TopicSamples.h (sample fillers).
+X-macro over every struct) and TopicSamples.h (sample fillers). The plain
+records of include/idltostruct.h pair with the structs by name; from that
+pairing it writes, each mode on its own:
+  --facade-support DIR   TopicForward.h, TopicConvert.h, TopicConvert.cpp
+                         (the conversions between topic types and records)
+  --record-support DIR   RecordSamples.h (record fillers and comparisons)
+  --record-text DIR      RecordText.h (records printed and set by member path)
+  --cyclone-support DIR  cyclone_samples.h/.c (fillers and comparisons over
+                         Cyclone idlc's C types)
 """
 
 import argparse
@@ -550,6 +558,492 @@ def emit_samples(modules):
     return "".join(out)
 
 
+# ---------------------------------------------------------------- plain records
+
+# Record twins whose names are not the topic type's name with "Data" appended.
+RECORD_NAMES = {"Arm::GripperInfos": "GripperStateData", "Arm::HandInfos": "HandStateData"}
+# Record twins whose members carry no "m_" prefix.
+UNPREFIXED = {"Arm::HandInfos"}
+# Topic enumerations and their record twins, with the highest value copied.
+RECORD_ENUMS = {"ParameterConfig::ParamType": ("ParamTypeEnum", 2),
+                "MoveConfig::move_ctl": ("move_ctl_data", 5)}
+
+
+def record_name(s):
+    return RECORD_NAMES.get(s.full, s.name + "Data")
+
+
+def record_cpp(t):
+    if isinstance(t, Struct):
+        return "::%s::%s" % (t.module, record_name(t))
+    return "::%s::%s" % (t.module, RECORD_ENUMS["%s::%s" % (t.module, t.name)][0])
+
+
+def rec_member(s, m):
+    return m.name if s.full in UNPREFIXED else "m_" + m.name
+
+
+def emit_forward(modules):
+    out = [BANNER % "the IDL", "#ifndef MOVTOPIC_TOPIC_FORWARD_H\n#define MOVTOPIC_TOPIC_FORWARD_H\n\n"]
+    for mod in modules:
+        out.append("namespace %s {\n" % mod.name)
+        out.extend("class %s;\n" % s.name for s in structs_of(mod))
+        out.append("}  // namespace %s\n\n" % mod.name)
+    out.append("#endif  // MOVTOPIC_TOPIC_FORWARD_H\n")
+    return "".join(out)
+
+
+def emit_convert_header(modules):
+    out = [BANNER % "the IDL", "#ifndef MOVTOPIC_TOPIC_CONVERT_H\n#define MOVTOPIC_TOPIC_CONVERT_H\n\n",
+           '#include "TopicForward.h"\n#include "idltostruct.h"\n\n',
+           "// Member-by-member copies between the topic types and their plain records.\n",
+           "// to_record expects a fresh record ({}), so that an enumeration value out of\n",
+           "// range leaves the record's default.\nnamespace movtopic {\n\n"]
+    for mod in modules:
+        for s in structs_of(mod):
+            out.append("void to_record(const %s& sample, %s& record);\n" % (s.cpp, record_cpp(s)))
+            out.append("void to_sample(const %s& record, %s& sample);\n" % (record_cpp(s), s.cpp))
+    out.append("\n}  // namespace movtopic\n\n#endif  // MOVTOPIC_TOPIC_CONVERT_H\n")
+    return "".join(out)
+
+
+def convert_elem(direction, t, src, dst):
+    """One element from src to dst; direction is 'record' or 'sample'."""
+    fn = "to_record" if direction == "record" else "to_sample"
+    if isinstance(t, Struct):
+        return "%s(%s, %s);" % (fn, src, dst)
+    if isinstance(t, Enum):
+        rec_enum, top = RECORD_ENUMS["%s::%s" % (t.module, t.name)]
+        if direction == "sample":
+            return ("%s = %s <= %du ? static_cast<%s>(%s) : static_cast<%s>(0);"
+                    % (dst, src, top, t.cpp, src, t.cpp))
+        if t.name == "move_ctl":
+            # Out of range, the received value itself names none of the commands.
+            return "%s = static_cast<%s>(static_cast<uint32_t>(%s));" % (dst, record_cpp(t), src)
+        return ("if (static_cast<uint32_t>(%s) <= %du)\n    {\n        %s = static_cast<%s>(%s);\n    }"
+                % (src, top, dst, record_cpp(t), src))
+    return "%s = %s;" % (dst, src)
+
+
+def emit_convert_source(modules):
+    out = [BANNER % "the IDL", '#include "TopicModules.h"\n#include "TopicConvert.h"\n\n#include <cstddef>\n\n',
+           "namespace movtopic {\n\n"]
+    for mod in modules:
+        for s in structs_of(mod):
+            for direction in ("record", "sample"):
+                if direction == "record":
+                    out.append("void to_record(const %s& sample, %s& record)\n{\n" % (s.cpp, record_cpp(s)))
+                else:
+                    out.append("void to_sample(const %s& record, %s& sample)\n{\n" % (record_cpp(s), s.cpp))
+                for m in s.members:
+                    rm = "record.%s" % rec_member(s, m)
+                    sm = "sample.%s()" % m.name
+                    src, dst = (sm, rm) if direction == "record" else (rm, sm)
+                    if m.array is not None:
+                        out.append("    for (size_t i = 0; i < %d; ++i)\n    {\n        %s\n    }\n"
+                                   % (m.array, convert_elem(direction, m.type, src + "[i]", dst + "[i]")))
+                    elif isinstance(m.type, Seq):
+                        out.append("    %s.resize(%s.size());\n" % (dst, src))
+                        out.append("    for (size_t i = 0; i < %s.size(); ++i)\n    {\n        %s\n    }\n"
+                                   % (src, convert_elem(direction, m.type.elem, src + "[i]", dst + "[i]")))
+                    else:
+                        out.append("    %s\n" % convert_elem(direction, m.type, src, dst))
+                out.append("}\n\n")
+    out.append("}  // namespace movtopic\n")
+    return "".join(out)
+
+
+def sample_value(t):
+    """The value expression of the samples' fillers, shared by the record and C fillers."""
+    if isinstance(t, Enum):
+        return "1u + n++ %% %du" % max(1, len(t.enumerators) - 1)
+    return {"long": "(int32_t)(n++) * -7919 + 13", "float": "(float)(n++) * 0.5f + 0.25f",
+            "boolean": None, "octet": "(uint8_t)(n++ * 37u + 1u)"}[t.name]
+
+
+def emit_record_samples(modules):
+    """fill(): the record twin of topic_samples::fill, value for value; diff():
+    the path of the first member that differs, empty when equal."""
+    out = ["// Generated by libmovtopic/gen/topicgen.py; do not edit.\n",
+           "#ifndef MOVTOPIC_RECORD_SAMPLES_H\n#define MOVTOPIC_RECORD_SAMPLES_H\n\n",
+           "#include <cstddef>\n#include <cstdint>\n#include <string>\n\n",
+           "#include \"TopicForward.h\"\n#include \"idltostruct.h\"\n\n",
+           "namespace record_samples {\n\n",
+           "// record_of<TopicType>::type is the plain record of that topic type.\n",
+           "template<class Sample>\nstruct record_of;\n\n"]
+    for mod in modules:
+        for s in structs_of(mod):
+            out.append("template<>\nstruct record_of<%s>\n{\n    typedef %s type;\n};\n" % (s.cpp, record_cpp(s)))
+    out.append("\n")
+    for mod in modules:
+        for s in structs_of(mod):
+            r = record_cpp(s)
+            out.append("inline void fill(%s& r, uint32_t& n);\n" % r)
+            out.append("inline std::string diff(const %s& a, const %s& b, const std::string& at);\n" % (r, r))
+    out.append("\n")
+
+    def fill_elem(t, dst):
+        if isinstance(t, Struct):
+            return "fill(%s, n);" % dst
+        if isinstance(t, StringT):
+            return "%s = \"%%s-\" + std::to_string(n++);" % dst
+        if isinstance(t, Enum):
+            return "%s = static_cast<%s>(%s);" % (dst, record_cpp(t), sample_value(t))
+        if t.name == "boolean":
+            return "%s = (n++, true);" % dst
+        cast = {"long": "int32_t", "float": "float", "octet": "uint8_t"}[t.name]
+        return "%s = static_cast<%s>(%s);" % (dst, cast, sample_value(t))
+
+    def diff_elem(t, a, b, path):
+        if isinstance(t, Struct):
+            return "{\n        std::string d = diff(%s, %s, %s);\n        if (!d.empty()) return d;\n    }" % (a, b, path)
+        return "if (!(%s == %s)) return %s;" % (a, b, path)
+
+    for mod in modules:
+        for s in structs_of(mod):
+            r = record_cpp(s)
+            out.append("inline void fill(%s& r, uint32_t& n)\n{\n" % r)
+            for m in s.members:
+                dst = "r.%s" % rec_member(s, m)
+                if m.array is not None:
+                    out.append("    for (size_t i = 0; i < %d; ++i)\n    {\n        %s\n    }\n"
+                               % (m.array, fill_elem(m.type, dst + "[i]")))
+                elif isinstance(m.type, Seq):
+                    count = 3 if isinstance(m.type.elem, Struct) else 5
+                    out.append("    %s.resize(%d);\n    for (auto& e : %s)\n    {\n        %s\n    }\n"
+                               % (dst, count, dst, fill_elem(m.type.elem, "e")))
+                elif isinstance(m.type, StringT):
+                    out.append('    %s = "%s-" + std::to_string(n++);\n' % (dst, m.name))
+                else:
+                    out.append("    %s\n" % fill_elem(m.type, dst))
+            out.append("}\n\n")
+            out.append("inline std::string diff(const %s& a, const %s& b, const std::string& at)\n{\n" % (r, r))
+            for m in s.members:
+                f = rec_member(s, m)
+                path = 'at + ".%s"' % f
+                if m.array is not None:
+                    out.append("    for (size_t i = 0; i < %d; ++i)\n    {\n        %s\n    }\n"
+                               % (m.array, diff_elem(m.type, "a.%s[i]" % f, "b.%s[i]" % f,
+                                                     '%s + "[" + std::to_string(i) + "]"' % path)))
+                elif isinstance(m.type, Seq):
+                    out.append("    if (a.%s.size() != b.%s.size()) return %s + \".size\";\n" % (f, f, path))
+                    out.append("    for (size_t i = 0; i < a.%s.size(); ++i)\n    {\n        %s\n    }\n"
+                               % (f, diff_elem(m.type.elem, "a.%s[i]" % f, "b.%s[i]" % f,
+                                               '%s + "[" + std::to_string(i) + "]"' % path)))
+                else:
+                    out.append("    %s\n" % diff_elem(m.type, "a.%s" % f, "b.%s" % f, path))
+            out.append("    return std::string();\n}\n\n")
+    out.append("}  // namespace record_samples\n\n#endif\n")
+    return "".join(out)
+
+
+def c_name(t):
+    return "%s_%s" % (t.module, t.name)
+
+
+def emit_cyclone_samples(modules):
+    """C fillers, comparisons and a by-name table over Cyclone's idlc types,
+    with the same values as topic_samples::fill."""
+    h = ["/* Generated by libmovtopic/gen/topicgen.py; do not edit. */\n",
+         "#ifndef MOVTOPIC_CYCLONE_SAMPLES_H\n#define MOVTOPIC_CYCLONE_SAMPLES_H\n\n",
+         "#include <stdint.h>\n\n#include \"dds/dds.h\"\n\n",
+         "struct cyclone_type\n{\n  const char* name;\n  const dds_topic_descriptor_t* desc;\n",
+         "  void (*fill)(void* sample, uint32_t* n);\n",
+         "  /* 0 when equal; otherwise writes the path of the first difference. */\n",
+         "  int (*diff)(const void* a, const void* b, char* at, size_t at_size);\n};\n\n",
+         "/* NULL when the schema has no such struct. */\n",
+         "const struct cyclone_type* cyclone_type_named(const char* name);\n\n#endif\n"]
+    c = ["/* Generated by libmovtopic/gen/topicgen.py; do not edit. */\n",
+         "#include \"cyclone_samples.h\"\n\n#include <stdio.h>\n#include <string.h>\n\n"]
+    for mod in modules:
+        c.append('#include "%s.h"\n' % mod.name)
+    c.append("\n")
+    for mod in modules:
+        for s in structs_of(mod):
+            c.append("static void fill_%s(%s* s, uint32_t* np);\n" % (c_name(s), c_name(s)))
+            c.append("static int diff_%s(const %s* a, const %s* b, char* at, size_t at_size);\n"
+                     % (c_name(s), c_name(s), c_name(s)))
+    c.append("""
+static void path_add(char* at, size_t at_size, const char* member, long index)
+{
+  size_t len = strlen(at);
+  if (index >= 0)
+    snprintf(at + len, at_size - len, ".%s[%ld]", member, index);
+  else
+    snprintf(at + len, at_size - len, ".%s", member);
+}
+
+static char* fill_string(const char* member, uint32_t* np)
+{
+  char text[64];
+  snprintf(text, sizeof(text), "%s-%u", member, (*np)++);
+  return dds_string_dup(text);
+}
+
+""")
+
+    def cfill(t, dst):
+        if isinstance(t, Struct):
+            return "fill_%s(&%s, np);" % (c_name(t), dst)
+        if isinstance(t, Enum):
+            return "%s = (%s)(%s);" % (dst, c_name(t), sample_value(t).replace("n++", "(*np)++"))
+        if t.name == "boolean":
+            return "%s = true; (*np)++;" % dst
+        return "%s = %s;" % (dst, sample_value(t).replace("n++", "(*np)++"))
+
+    def cdiff(t, a, b, member, index):
+        idx = index if index else "-1"
+        if isinstance(t, Struct):
+            return ("{ size_t len = strlen(at); path_add(at, at_size, \"%s\", %s); "
+                    "if (diff_%s(&%s, &%s, at, at_size)) return 1; at[len] = 0; }"
+                    % (member, idx, c_name(t), a, b))
+        if isinstance(t, StringT):
+            cond = "strcmp(%s ? %s : \"\", %s ? %s : \"\") != 0" % (a, a, b, b)
+        else:
+            cond = "%s != %s" % (a, b)
+        return "if (%s) { path_add(at, at_size, \"%s\", %s); return 1; }" % (cond, member, idx)
+
+    for mod in modules:
+        for s in structs_of(mod):
+            n = c_name(s)
+            c.append("static void fill_%s(%s* s, uint32_t* np)\n{\n" % (n, n))
+            for m in s.members:
+                dst = "s->%s" % m.name
+                if m.array is not None:
+                    c.append("  for (int i = 0; i < %d; i++)\n  {\n    %s\n  }\n" % (m.array, cfill(m.type, dst + "[i]")))
+                elif isinstance(m.type, Seq):
+                    count = 3 if isinstance(m.type.elem, Struct) else 5
+                    et = c_name(m.type.elem) if isinstance(m.type.elem, Struct) else "uint8_t"
+                    c.append("  %s._buffer = dds_alloc(%d * sizeof(%s));\n" % (dst, count, et))
+                    c.append("  %s._length = %s._maximum = %d;\n  %s._release = true;\n" % (dst, dst, count, dst))
+                    c.append("  for (int i = 0; i < %d; i++)\n  {\n    %s\n  }\n"
+                             % (count, cfill(m.type.elem, dst + "._buffer[i]")))
+                elif isinstance(m.type, StringT):
+                    c.append('  %s = fill_string("%s", np);\n' % (dst, m.name))
+                else:
+                    c.append("  %s\n" % cfill(m.type, dst))
+            c.append("}\n\n")
+            c.append("static int diff_%s(const %s* a, const %s* b, char* at, size_t at_size)\n{\n" % (n, n, n))
+            for m in s.members:
+                f = m.name
+                if m.array is not None:
+                    c.append("  for (int i = 0; i < %d; i++)\n  {\n    %s\n  }\n"
+                             % (m.array, cdiff(m.type, "a->%s[i]" % f, "b->%s[i]" % f, f, "i")))
+                elif isinstance(m.type, Seq):
+                    c.append("  if (a->%s._length != b->%s._length) { path_add(at, at_size, \"%s._length\", -1); return 1; }\n"
+                             % (f, f, f))
+                    c.append("  for (uint32_t i = 0; i < a->%s._length; i++)\n  {\n    %s\n  }\n"
+                             % (f, cdiff(m.type.elem, "a->%s._buffer[i]" % f, "b->%s._buffer[i]" % f, f, "(long)i")))
+                else:
+                    c.append("  %s\n" % cdiff(m.type, "a->%s" % f, "b->%s" % f, f, None))
+            c.append("  return 0;\n}\n\n")
+            c.append("static void fill_any_%s(void* s, uint32_t* np)\n{\n  fill_%s((%s*)s, np);\n}\n\n" % (n, n, n))
+            c.append("static int diff_any_%s(const void* a, const void* b, char* at, size_t at_size)\n{\n"
+                     "  return diff_%s((const %s*)a, (const %s*)b, at, at_size);\n}\n\n" % (n, n, n, n))
+    c.append("static const struct cyclone_type types[] = {\n")
+    for mod in modules:
+        for s in structs_of(mod):
+            n = c_name(s)
+            c.append('  {"%s", &%s_desc, fill_any_%s, diff_any_%s},\n' % (s.full, n, n, n))
+    c.append("};\n\nconst struct cyclone_type* cyclone_type_named(const char* name)\n{\n"
+             "  for (size_t i = 0; i < sizeof(types) / sizeof(types[0]); i++)\n"
+             "    if (strcmp(types[i].name, name) == 0)\n      return &types[i];\n  return NULL;\n}\n")
+    return "".join(h), "".join(c)
+
+
+def emit_record_text(modules):
+    """print(): one "path = value" line per member; assign(): set the member a
+    path of the same form names, from text."""
+    out = ["// Generated by libmovtopic/gen/topicgen.py; do not edit.\n",
+           "#ifndef MOVTOPIC_RECORD_TEXT_H\n#define MOVTOPIC_RECORD_TEXT_H\n\n",
+           "#include <cerrno>\n#include <cstddef>\n#include <cstdint>\n#include <cstdlib>\n#include <ostream>\n",
+           "#include <string>\n#include <type_traits>\n\n#include \"idltostruct.h\"\n\nnamespace record_text {\n\n",
+           """// Longest sequence a path may grow.
+constexpr size_t kMaxElements = 1000;
+
+inline bool take_member(const std::string& path, const char* name, std::string& rest)
+{
+    const size_t n = std::char_traits<char>::length(name);
+    if (path.compare(0, n, name) != 0 || (path.size() > n && path[n] != '.' && path[n] != '['))
+    {
+        return false;
+    }
+    rest = path.substr(n);
+    return true;
+}
+
+inline bool take_index(std::string& rest, size_t& index)
+{
+    const size_t close = rest.find(']');
+    if (rest.empty() || rest[0] != '[' || close == std::string::npos || close == 1)
+    {
+        return false;
+    }
+    index = 0;
+    for (size_t i = 1; i < close; ++i)
+    {
+        if (rest[i] < '0' || rest[i] > '9' || index > kMaxElements)
+        {
+            return false;
+        }
+        index = index * 10 + static_cast<size_t>(rest[i] - '0');
+    }
+    rest = rest.substr(close + 1);
+    return true;
+}
+
+inline bool take_dot(std::string& rest)
+{
+    if (rest.size() < 2 || rest[0] != '.')
+    {
+        return false;
+    }
+    rest = rest.substr(1);
+    return true;
+}
+
+inline bool parse_integer(const std::string& text, long long low, long long high, long long& value)
+{
+    if (text.empty())
+    {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text.c_str(), &end, 0);
+    return errno == 0 && *end == '\\0' && value >= low && value <= high;
+}
+
+inline bool parse(const std::string& text, int32_t& v)
+{
+    long long x;
+    return parse_integer(text, INT32_MIN, INT32_MAX, x) && (v = static_cast<int32_t>(x), true);
+}
+
+inline bool parse(const std::string& text, uint8_t& v)
+{
+    long long x;
+    return parse_integer(text, 0, 255, x) && (v = static_cast<uint8_t>(x), true);
+}
+
+inline bool parse(const std::string& text, bool& v)
+{
+    if (text == "1" || text == "true")
+    {
+        return v = true, true;
+    }
+    if (text == "0" || text == "false")
+    {
+        return v = false, true;
+    }
+    return false;
+}
+
+inline bool parse(const std::string& text, float& v)
+{
+    if (text.empty())
+    {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtof(text.c_str(), &end);
+    return errno == 0 && *end == '\\0';
+}
+
+inline bool parse(const std::string& text, std::string& v)
+{
+    v = text;
+    return true;
+}
+
+template<class E>
+typename std::enable_if<std::is_enum<E>::value, bool>::type parse(const std::string& text, E& v)
+{
+    long long x;
+    return parse_integer(text, 0, UINT32_MAX, x) && (v = static_cast<E>(x), true);
+}
+
+template<class T>
+void print_value(std::ostream& os, const T& v)
+{
+    os << v;
+}
+
+inline void print_value(std::ostream& os, const std::string& v)
+{
+    os << '"' << v << '"';
+}
+
+inline void print_value(std::ostream& os, uint8_t v)
+{
+    os << static_cast<unsigned>(v);
+}
+
+inline void print_value(std::ostream& os, bool v)
+{
+    os << (v ? 1 : 0);
+}
+
+"""]
+    for mod in modules:
+        for s in structs_of(mod):
+            r = record_cpp(s)
+            out.append("inline void print(std::ostream& os, const %s& r, const std::string& at);\n" % r)
+            out.append("inline bool assign(%s& r, const std::string& path, const std::string& value);\n" % r)
+    out.append("\n")
+
+    def is_struct(t):
+        return isinstance(t, Struct)
+
+    for mod in modules:
+        for s in structs_of(mod):
+            r = record_cpp(s)
+            out.append("inline void print(std::ostream& os, const %s& r, const std::string& at)\n{\n" % r)
+            for m in s.members:
+                f = rec_member(s, m)
+                name = '(at.empty() ? "" : at + ".") + "%s"' % f
+                if m.array is not None or isinstance(m.type, Seq):
+                    size = str(m.array) if m.array is not None else "r.%s.size()" % f
+                    elem = m.type if m.array is not None else m.type.elem
+                    item = '%s + "[" + std::to_string(i) + "]"' % name
+                    body = ("print(os, r.%s[i], %s);" % (f, item) if is_struct(elem) else
+                            'os << %s << " = "; print_value(os, r.%s[i]); os << "\\n";' % (item, f))
+                    out.append("    for (size_t i = 0; i < %s; ++i)\n    {\n        %s\n    }\n" % (size, body))
+                elif is_struct(m.type):
+                    out.append("    print(os, r.%s, %s);\n" % (f, name))
+                else:
+                    out.append('    os << %s << " = ";\n    print_value(os, r.%s);\n    os << "\\n";\n' % (name, f))
+            out.append("}\n\n")
+            out.append("inline bool assign(%s& r, const std::string& path, const std::string& value)\n{\n"
+                       "    std::string rest;\n    size_t i = 0;\n" % r)
+            for m in s.members:
+                f = rec_member(s, m)
+                out.append('    if (take_member(path, "%s", rest))\n    {\n' % f)
+                if m.array is not None or isinstance(m.type, Seq):
+                    elem = m.type if m.array is not None else m.type.elem
+                    if m.array is not None:
+                        out.append("        if (!take_index(rest, i) || i >= %d)\n        {\n"
+                                   "            return false;\n        }\n" % m.array)
+                    else:
+                        out.append("        if (!take_index(rest, i) || i >= kMaxElements)\n        {\n"
+                                   "            return false;\n        }\n")
+                        out.append("        if (r.%s.size() <= i)\n        {\n            r.%s.resize(i + 1);\n"
+                                   "        }\n" % (f, f))
+                    if is_struct(elem):
+                        out.append("        return take_dot(rest) && assign(r.%s[i], rest, value);\n" % f)
+                    else:
+                        out.append("        return rest.empty() && parse(value, r.%s[i]);\n" % f)
+                elif is_struct(m.type):
+                    out.append("        return take_dot(rest) && assign(r.%s, rest, value);\n" % f)
+                else:
+                    out.append("        return rest.empty() && parse(value, r.%s);\n" % f)
+                out.append("    }\n")
+            out.append("    static_cast<void>(i);\n    return false;\n}\n\n")
+    out.append("}  // namespace record_text\n\n#endif\n")
+    return "".join(out)
+
+
 # ---------------------------------------------------------------- main
 
 def write_output(path, text):
@@ -565,6 +1059,10 @@ def main():
     ap.add_argument("--include-dir", help="where the generated headers go")
     ap.add_argument("--source-dir", help="where the generated sources go")
     ap.add_argument("--test-support", help="write TopicList.h and TopicSamples.h here instead")
+    ap.add_argument("--facade-support", help="write TopicForward.h, TopicConvert.h and TopicConvert.cpp here instead")
+    ap.add_argument("--record-support", help="write RecordSamples.h here instead")
+    ap.add_argument("--record-text", help="write RecordText.h (print and assign by path) here instead")
+    ap.add_argument("--cyclone-support", help="write cyclone_samples.h and cyclone_samples.c here instead")
     ap.add_argument("modules", nargs="+", help="module names, each read from <module>.idl")
     args = ap.parse_args()
 
@@ -580,6 +1078,22 @@ def main():
         return 1
     modules = [parser.modules[n] for n in args.modules]
 
+    if args.facade_support:
+        write_output(os.path.join(args.facade_support, "TopicForward.h"), emit_forward(modules))
+        write_output(os.path.join(args.facade_support, "TopicConvert.h"), emit_convert_header(modules))
+        write_output(os.path.join(args.facade_support, "TopicConvert.cpp"), emit_convert_source(modules))
+        return 0
+    if args.record_support:
+        write_output(os.path.join(args.record_support, "RecordSamples.h"), emit_record_samples(modules))
+        return 0
+    if args.record_text:
+        write_output(os.path.join(args.record_text, "RecordText.h"), emit_record_text(modules))
+        return 0
+    if args.cyclone_support:
+        header, source = emit_cyclone_samples(modules)
+        write_output(os.path.join(args.cyclone_support, "cyclone_samples.h"), header)
+        write_output(os.path.join(args.cyclone_support, "cyclone_samples.c"), source)
+        return 0
     if args.test_support:
         write_output(os.path.join(args.test_support, "TopicList.h"), emit_list(modules))
         write_output(os.path.join(args.test_support, "TopicSamples.h"), emit_samples(modules))

@@ -148,8 +148,10 @@ Pos segment_position(Kind kind, int a, float s)
     case Kind::Bezier: {
         if (s >= L || L <= 0.0f)
             return p1;
+        // s counts from where the last continue resumed the curve.
         const float a0[3] = {p0.x, p0.y, p0.z}, a3[3] = {p1.x, p1.y, p1.z};
-        return accelerated_newton_raphson(1000, a0, a3, s * P->inv_pos_length, s, 1e-7f);
+        const float u = s + P->curve_param;
+        return accelerated_newton_raphson(1000, a0, a3, u * P->inv_pos_length, u, 1e-7f);
     }
     case Kind::Line:
     default: {

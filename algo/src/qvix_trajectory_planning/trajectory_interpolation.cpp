@@ -277,7 +277,8 @@ extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
                 }
             }
             if (m == Blend_Bezier_Mode && fresh && L >= kTiny) {
-                plan->inv_pos_length = 1.0f / L;
+                // After a continue L is only what is left; the curve keeps its full length.
+                plan->inv_pos_length = 1.0f / (L + plan->curve_param);
                 const float* ds = seg >= 1 ? plan->blend_record[seg - 1].velocity : nullptr;
                 calculateControlPoint(P0, ds, P1, plan->blend_record[seg].velocity);
             }
@@ -300,8 +301,9 @@ extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
                         float p0[3], p3[3];
                         to_array(P0.position, p0);
                         to_array(P1.position, p3);
-                        pos = accelerated_newton_raphson(1000, p0, p3, st.s * plan->inv_pos_length,
-                                                         st.s, 1e-7f);
+                        const float s = st.s + plan->curve_param;
+                        pos = accelerated_newton_raphson(1000, p0, p3, s * plan->inv_pos_length, s,
+                                                         1e-7f);
                     }
                 } else if (m == Nurbs_Mode) {
                     const int first = static_cast<int>(plan->nurbs_start[seg]);
@@ -329,8 +331,6 @@ extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
             else if ((m == Line_Mode && st.has_pos && st.has_att) ||
                      (m == Blend_Bezier_Mode && st.has_att))
                 euler = true;
-            if (done && m == Nurbs_Mode)
-                plan->curve_param = 0.0f;
         }
     }
     // Any other kind yields nothing and makes no progress.
@@ -361,6 +361,7 @@ extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
         plan->att_cycle = 0;
         plan->pos_done = 0.0f;
         plan->arc_done = 0.0f;
+        plan->curve_param = 0.0f;
         ++k;
         plan->trajectory_point_number = k;
         out.flag_finish = TRAJECTORY_SECTION_OVER;
@@ -399,7 +400,10 @@ extern "C" float Trajectory_continue(TRAJECTORY_OUT* last)
         plan->pos_cycle = -1;
         plan->joint_cycle = 0;
     } else if (m == Line_Mode || m == Blend_Bezier_Mode || m == Nurbs_Mode) {
-        plan->point[k][0].position = last->pose_cmd.position;
+        // A Bezier keeps its start point so that its control points rebuild
+        // unchanged; it resumes curve_param along the same curve.
+        if (m != Blend_Bezier_Mode)
+            plan->point[k][0].position = last->pose_cmd.position;
         plan->point[k][0].quaternion = last->pose_cmd.quaternion;
         plan->pos_length[k] -= plan->pos_done;
         plan->att_length[k] -= plan->att_done;

@@ -176,15 +176,15 @@ protected:
         }
         return static_cast<int>(std::ceil(worst)) + 2;
     }
-    Trace run(int pause_at, bool slow_stop = false)
+    Trace run(int pause_at, bool slow_stop = false, int pause_again = -1)
     {
         Trace r;
         Q q = kHome;
         float meas[8] = {0};
         for (int step = 0; step < 100000; ++step) {
             std::copy(q.begin(), q.end(), meas);
-            if (step == pause_at) {
-                r.brake_bound = brake_bound();
+            if (step == pause_at || step == pause_again) {
+                r.brake_bound += brake_bound();
                 for (int i = 0; i < 100000; ++i) {
                     std::copy(q.begin(), q.end(), meas);
                     const TRAJECTORY_OUT o = slow_stop ? algo_slow_stop(meas) : algo_pause(meas);
@@ -241,11 +241,21 @@ double gap(const Pos& a, const Pos& b)
     return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
+// The longest step between consecutive set-points: a jump back along the
+// path stays on it, but not within one period's travel.
+double longest_step(const std::vector<Pos>& path)
+{
+    double best = 0;
+    for (size_t i = 1; i < path.size(); ++i)
+        best = std::max(best, gap(path[i - 1], path[i]));
+    return best;
+}
+
 struct PathCase {
     const char* name;
     Moves (*moves)();
     double pause_fraction; // where in the unpaused run the pause arrives
-    bool resumes_off_path = false;
+    double pause_again = -1; // a second pause, after the first one resumed
 };
 
 class PausedPath : public Pause, public ::testing::WithParamInterface<PathCase> {};
@@ -260,7 +270,8 @@ TEST_P(PausedPath, StaysOnTheUnpausedPathAndEndsAtTheSamePoint)
     libalgo_clear_trajectory_data();
     plan(c.moves());
     const int at = static_cast<int>(c.pause_fraction * plain.path.size());
-    const Trace paused = run(at);
+    const int again = c.pause_again < 0 ? -1 : static_cast<int>(c.pause_again * plain.path.size());
+    const Trace paused = run(at, false, again);
     ASSERT_TRUE(paused.ended);
     ASSERT_EQ(paused.flags.back(), PAUSE_OVER);
     EXPECT_LE(paused.pause_periods, paused.brake_bound) << c.name;
@@ -270,10 +281,8 @@ TEST_P(PausedPath, StaysOnTheUnpausedPathAndEndsAtTheSamePoint)
         worst = std::max(worst, to_polyline(paused.path[i], plain.path));
     }
     EXPECT_LT(braking, 1e-5) << c.name;
-    if (c.resumes_off_path && resumed >= 1e-5)
-        GTEST_SKIP() << "continuing inside a Bezier blend rebuilds the curve from the stop point: "
-                     << resumed << " m off the path";
     EXPECT_LT(resumed, 1e-5) << c.name;
+    EXPECT_LE(longest_step(paused.path), longest_step(plain.path) + 1e-5) << c.name;
     EXPECT_LT(gap(paused.path.back(), plain.path.back()), 1e-5) << c.name;
 }
 
@@ -282,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PathCase{"line, cruise", a_line, 0.5}, PathCase{"line, accelerating", a_line, 0.05},
                       PathCase{"line, decelerating", a_line, 0.9}, PathCase{"arc", an_arc, 0.45},
                       PathCase{"bezier blend", a_bezier_blend, 0.5},
-                      PathCase{"bezier blend, stops inside it", a_bezier_blend, 0.3, true},
+                      PathCase{"bezier blend, stops inside it", a_bezier_blend, 0.3},
+                      PathCase{"bezier blend, twice inside it", a_bezier_blend, 0.3, 0.32},
                       PathCase{"spline", a_spline, 0.4}, PathCase{"spline, late", a_spline, 0.7},
                       PathCase{"joint blend", a_joint_blend, 0.2},
                       PathCase{"joint blend, first move early", a_joint_blend, 0.05},

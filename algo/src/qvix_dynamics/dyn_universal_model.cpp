@@ -5,22 +5,13 @@
 
 #include "dyn_internal.h"
 #include "libalgo_interface.h"
+#include "qvix_matrix.h"
 #include "qvix_universal_kin.h"
 
 namespace {
 
 // Payload regressor of the most recent recursive run.
 float An[6][10];
-
-inline void cross(const float a[3], const float b[3], float out[3])
-{
-    const float x = a[1] * b[2] - a[2] * b[1];
-    const float y = a[2] * b[0] - a[0] * b[2];
-    const float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
 
 // Symmetric tensor (Ixx, Ixy, Ixz, Iyy, Iyz, Izz) times v.
 inline void inertia_times(const float* I, const float v[3], float out[3])
@@ -73,16 +64,16 @@ void body_wrench(float m, const float h[3], const float* I, const float w[3], co
                  float f[3], float n[3])
 {
     float t1[3], t2[3], t3[3];
-    cross(dw, h, t1);
-    cross(w, h, t2);
-    cross(w, t2, t3);
+    array_cross(dw, h, t1);
+    array_cross(w, h, t2);
+    array_cross(w, t2, t3);
     for (int k = 0; k < 3; ++k)
         f[k] = m * a[k] + t1[k] + t3[k];
     float Idw[3], Iw[3], wIw[3], ha[3];
     inertia_times(I, dw, Idw);
     inertia_times(I, w, Iw);
-    cross(w, Iw, wIw);
-    cross(h, a, ha);
+    array_cross(w, Iw, wIw);
+    array_cross(h, a, ha);
     for (int k = 0; k < 3; ++k)
         n[k] = Idw[k] + wIw[k] + ha[k];
 }
@@ -169,9 +160,9 @@ void rne_chain(int n, const ChainLink* links, const float* q, const float* dq, c
         fr[i] = link_frame(links[i], q[i]);
         const float* p = fr[i].p;
         float t1[3], t2[3], t3[3], sum[3];
-        cross(dwp, p, t1);
-        cross(wp, p, t2);
-        cross(wp, t2, t3);
+        array_cross(dwp, p, t1);
+        array_cross(wp, p, t2);
+        array_cross(wp, t2, t3);
         for (int k = 0; k < 3; ++k)
             sum[k] = ap[k] + t1[k] + t3[k];
         rot_t(fr[i].R, sum, acc[i]);
@@ -217,7 +208,7 @@ void rne_chain(int n, const ChainLink* links, const float* q, const float* dq, c
         float rf[3], rn[3], pxf[3];
         rot(fr[i].R, f, rf);
         rot(fr[i].R, nn, rn);
-        cross(fr[i].p, rf, pxf);
+        array_cross(fr[i].p, rf, pxf);
         for (int k = 0; k < 3; ++k) {
             f_next[k] = rf[k];
             n_next[k] = rn[k] + pxf[k];
@@ -225,7 +216,7 @@ void rne_chain(int n, const ChainLink* links, const float* q, const float* dq, c
         if (with_load) {
             rot(fr[i].R, lf, rf);
             rot(fr[i].R, ln, rn);
-            cross(fr[i].p, rf, pxf);
+            array_cross(fr[i].p, rf, pxf);
             for (int k = 0; k < 3; ++k) {
                 lf[k] = rf[k];
                 ln[k] = rn[k] + pxf[k];

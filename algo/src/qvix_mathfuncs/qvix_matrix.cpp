@@ -330,11 +330,15 @@ Mat vec_vex(Mat S)
     return v;
 }
 
+// out may be a or b.
 void array_cross(const float a[3], const float b[3], float out[3])
 {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
+    const float x = a[1] * b[2] - a[2] * b[1];
+    const float y = a[2] * b[0] - a[0] * b[2];
+    const float z = a[0] * b[1] - a[1] * b[0];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
 }
 
 Mat matrix_to_mat(Matrix M)

@@ -6,6 +6,7 @@
 #include "libalgo_interface.h"
 #include "quaternion_function.h"
 #include "qvix_mathfuncs.h"
+#include "qvix_matrix.h"
 #include "trajectory_planning.h"
 
 namespace {
@@ -440,12 +441,7 @@ extern "C" int cal_blend_jj(const float qc[7], const float dq_in[7], const float
 
 extern "C" void calv1chachengv2(const float a[3], const float b[3], float out[3])
 {
-    const float x = a[1] * b[2] - a[2] * b[1];
-    const float y = a[2] * b[0] - a[0] * b[2];
-    const float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
+    array_cross(a, b, out);
 }
 
 extern "C" float cal_circlrcenter_r(const float a[3], const float b[3], const float c[3],

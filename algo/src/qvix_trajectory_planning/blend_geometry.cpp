@@ -7,6 +7,7 @@
 #include "quaternion_function.h"
 #include "qvix_kinematics.h"
 #include "qvix_mathfuncs.h"
+#include "qvix_matrix.h"
 #include "qvix_safety_geometry.h"
 #include "qvix_universal_kin.h"
 #include "trajectory_planning.h"
@@ -26,16 +27,6 @@ void sub3(const float a[3], const float b[3], float out[3])
 float dot3(const float a[3], const float b[3])
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-void cross3(const float a[3], const float b[3], float out[3])
-{
-    const float x = a[1] * b[2] - a[2] * b[1];
-    const float y = a[2] * b[0] - a[0] * b[2];
-    const float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
 }
 
 void normalise3(float v[3])
@@ -111,7 +102,7 @@ CIRCLE_PARAM circle_through(const float S[3], const float M[3], const float E[3]
     float sm[3], me[3], n[3];
     sub3(M, S, sm);
     sub3(E, M, me);
-    cross3(sm, me, n);
+    array_cross(sm, me, n);
     const bool collinear = fabsf(n[0]) < tol && fabsf(n[1]) < tol && fabsf(n[2]) < tol;
     const bool closed =
         fabsf(S[0] - E[0]) < 1e-6f && fabsf(S[1] - E[1]) < 1e-6f && fabsf(S[2] - E[2]) < 1e-6f;
@@ -121,7 +112,7 @@ CIRCLE_PARAM circle_through(const float S[3], const float M[3], const float E[3]
     CIRCLE_PARAM c;
     memset(&c, 0, sizeof(c));
     plane_axis(n, c.axis_u);
-    cross3(n, c.axis_u, c.axis_v);
+    array_cross(n, c.axis_u, c.axis_v);
     normalise3(c.axis_v);
     memcpy(c.arc_origin, M, sizeof(c.arc_origin));
 
@@ -321,7 +312,7 @@ extern "C" BLEND_ARC straight_straight(Pose p0, Pose p1, Pose p2, float r)
     float d1[3], d2[3], n[3];
     sub3(P1, P0, d1);
     sub3(P2, P1, d2);
-    cross3(d1, d2, n);
+    array_cross(d1, d2, n);
     const bool collinear = fabsf(n[0]) < 1e-7f && fabsf(n[1]) < 1e-7f && fabsf(n[2]) < 1e-7f;
     const bool same =
         fabsf(P0[0] - P2[0]) < 1e-6f && fabsf(P0[1] - P2[1]) < 1e-6f && fabsf(P0[2] - P2[2]) < 1e-6f;
@@ -334,7 +325,7 @@ extern "C" BLEND_ARC straight_straight(Pose p0, Pose p1, Pose p2, float r)
 
     float e1[3], e2[3];
     plane_axis(n, e1);
-    cross3(n, e1, e2);
+    array_cross(n, e1, e2);
     normalise3(e2);
     float v1[3], v2[3];
     sub3(b1.position, P1, v1);

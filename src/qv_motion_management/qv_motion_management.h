@@ -74,6 +74,12 @@ public:
     void funcDelete()
     {
         std::lock_guard<std::mutex> lock(Mutex);
+        funcDeleteUnlocked();
+    }
+
+    // The same steps for a caller that already holds Mutex (it does not nest).
+    void funcDeleteUnlocked()
+    {
         if (currentMontion == nullptr)
             return;
         delete currentMontion;
@@ -96,8 +102,24 @@ public:
         nextMontion = nullptr;
     }
 
+    // Forwarding operations of the same shape; the control tick dispatches
+    // through funcRun instead.
+    int startConfig() { return forward(&qvMontionManagement::startConfig); }
+    int funcLoop() { return forward(&qvMontionManagement::funcLoop); }
+    int funcPause() { return forward(&qvMontionManagement::funcPause); }
+    int funcContinue() { return forward(&qvMontionManagement::funcContinue); }
+    int funcStop() { return forward(&qvMontionManagement::funcStop); }
+    int funcSlowStop() { return forward(&qvMontionManagement::funcSlowStop); }
+
     qvMontionManagement* currentMontion = nullptr;
     qvMontionManagement* nextMontion = nullptr;
     std::mutex Mutex;
     std::mutex state_machine_mutex;
+
+private:
+    int forward(int (qvMontionManagement::*op)())
+    {
+        std::lock_guard<std::mutex> lock(Mutex);
+        return currentMontion ? (currentMontion->*op)() : 0;
+    }
 };

@@ -1,0 +1,63 @@
+// Planned motion: queued joint, linear, circular and spline moves are
+// pre-planned together and stepped once per control tick.
+#pragma once
+
+#include "qvBase.h"
+#include "qv_motion_base.h"
+#include "qv_queue.h"
+#include "trajectory_planning.h"
+
+// Reach code of a motion ended by a failure.
+constexpr uint32_t MOVE_REACH_FAILED = 0xFF000001;
+
+class qvMotionTrajectoryPlanning : public qvMontionManagement {
+public:
+    qvMotionTrajectoryPlanning();
+    ~qvMotionTrajectoryPlanning() override;
+
+    int funCurrentMode() override { return WORK_MODE_TRAJECTORY; }
+    int startConfig() override;
+    int funcLoop() override;
+    int funcPause() override;
+    int funcContinue() override;
+    int funcStop() override;
+    int funcSlowStop() override;
+    int funcWait() override { return 0; }
+
+    // Each queues one move and its reach key and sets WAIT; -1 (nothing
+    // queued) for a ratio that is zero, negative or not finite, a full
+    // planner queue, or a pose without a joint solution.
+    int funAddMoveJ(float* joints, float bend_r, float v, MoveInfo info);
+    int funAddMoveL(BasePose pose, float bend_r, float v, MoveInfo info);
+    int funAddMoveL(BasePose pose, float bend_r, float v, MoveInfo info, float* joints);
+    int funAddMoveJ_P(BasePose pose, float bend_r, float v, MoveInfo info);
+    int funAddMoveN(BasePose pose, float bend_r, float v, MoveInfo info);
+    int funAddMoveC(BasePose via, BasePose to, float bend_r, float v, MoveInfo info, int loop);
+    int funStartConfig();
+
+    ThreadSafeQueue<MoveInfo> point_queue;
+
+private:
+    int add(PLAN_INPUT_POINT pt, float bend_r, float v, const MoveInfo& info);
+    // Where the next move starts: the mode's own command once it has moved.
+    void start_joints(float* out);
+    // Sends the set-point of one planner step; -1 when it has none or the
+    // pose has no joint solution.
+    int command(const TRAJECTORY_OUT& out);
+    void report_reached(uint32_t income);
+    void report(uint32_t connect);
+    void report_failure();
+    // Quick stop to rest, then the queue is emptied: 1 once at rest.
+    int quick_stop();
+    // Brakes along the path; 1 once at rest.
+    int brake(bool slow);
+
+    float joints_cmd[10] = {};
+    float joints_speed[10] = {};
+    bool started_ = false;  // a set-point has been sent
+    bool braking_ = false;  // a pause brakes and has not come to rest
+    bool at_rest_ = false;  // a pause has brought the arm to rest
+    uint32_t reached_ = 0;  // reach reports of the running plan
+    MoveInfo last_info_ = {};
+    bool has_info_ = false;
+};

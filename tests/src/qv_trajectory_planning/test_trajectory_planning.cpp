@@ -1,0 +1,115 @@
+// The planned-motion mode stepped as the control tick steps it: its refusals
+// and its failure paths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../qv_motion_management/motion_test_util.h"
+#include "qv_motion_tick.h"
+#include "qv_trajectory_planning.h"
+
+namespace {
+
+class PlannedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mtest::reset_motion_state();
+        invoke_initialize_trajectory();
+        const float home[6] = {0, -10, 80, 0, 60, 0};
+        for (int j = 0; j < 6; j++)
+            QvBaseData::joint_info[j].pos = home[j];
+        func_ctrl_mode_handle(); // the tick sees the feedback
+        QvBaseData::queue_canfd0_cmd.clear();
+    }
+    void TearDown() override { mtest::reset_motion_state(); }
+    // Steps until the mode ends; the number of steps.
+    int run(qvMotionTrajectoryPlanning& m, int n)
+    {
+        int k = 0;
+        while (k < n && m.funcRun() == 0)
+            k++;
+        return k;
+    }
+};
+
+TEST_F(PlannedTest, BadRatiosAreRefused)
+{
+    qvMotionTrajectoryPlanning m;
+    float q[10] = {5, -10, 80, 0, 60, 0};
+    const float bad_v[] = {0, -0.5f, NAN, INFINITY};
+    for (float v : bad_v)
+        EXPECT_EQ(m.funAddMoveJ(q, 0, v, MoveInfo{1, 1, 0}), -1) << v;
+    EXPECT_EQ(m.funAddMoveJ(q, -1, 0.5f, MoveInfo{1, 1, 0}), -1);
+    EXPECT_EQ(m.funAddMoveJ(q, NAN, 0.5f, MoveInfo{1, 1, 0}), -1);
+    EXPECT_EQ(m.point_queue.size(), 0u);
+    EXPECT_EQ(libalgo_get_trajectory_end_point_number(), 0);
+    EXPECT_EQ(m.current_status, NONE);
+    EXPECT_EQ(m.funAddMoveJ(q, 0, 2.0f, MoveInfo{1, 1, 0}), 0); // above 1: clamped
+    EXPECT_EQ(m.current_status, WAIT);
+}
+
+TEST_F(PlannedTest, EmptyPlanFailsWithTheAlgorithmError)
+{
+    qvMotionTrajectoryPlanning m;
+    BasePose unreachable = {};
+    unreachable.pos = {5, 0, 0};
+    EXPECT_EQ(m.funAddMoveJ_P(unreachable, 0, 0.5f, MoveInfo{1, 1, 0}), -1);
+    m.funStartConfig();
+    EXPECT_EQ(m.funcRun(), 1);
+    EXPECT_EQ(QvBaseData::sys_err, ENUM_ALGO_ERROR);
+    EXPECT_TRUE(qv_pub_calls().move_reach.empty()); // no key, no report
+}
+
+TEST_F(PlannedTest, JointMoveCommandsEveryTickAndReportsTheEnd)
+{
+    qvMotionTrajectoryPlanning m;
+    float q[10] = {10, -5, 75, 5, 55, 5};
+    ASSERT_EQ(m.funAddMoveJ(q, 0, 0.5f, MoveInfo{3, 11, 0}), 0);
+    m.funStartConfig();
+    int k = run(m, 20000);
+    EXPECT_LT(k, 20000);
+    auto cmds = mtest::drain(QvBaseData::queue_joint_cmd);
+    EXPECT_EQ(cmds.size(), (size_t)k); // one per step after pre-planning
+    for (int j = 0; j < 6; j++)
+        EXPECT_NEAR(cmds.back().pos[j], q[j], 1e-3) << j;
+    EXPECT_EQ(QvBaseData::period, 0.001f);
+    auto r = qv_pub_calls().move_reach;
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].connect, 1u);
+    EXPECT_EQ(r[1].connect, 0u);
+    EXPECT_EQ(r[1].move_id, 11u);
+}
+
+TEST_F(PlannedTest, UnreachableLineFailsWithTheInverseKinematicsError)
+{
+    qvMotionTrajectoryPlanning m;
+    float home[10] = {0, -10, 80, 0, 60, 0};
+    Pose p = invoke_forward_kinematics(home);
+    BasePose far = {};
+    far.pos = {p.position.x + 3.0f, p.position.y, p.position.z};
+    far.euler = {p.euler.rx, p.euler.ry, p.euler.rz};
+    ASSERT_EQ(m.funAddMoveL(far, 0, 1.0f, MoveInfo{3, 12, 0}), 0);
+    m.funStartConfig();
+    int k = run(m, 200000);
+    EXPECT_LT(k, 200000);
+    EXPECT_TRUE(QvBaseData::sys_err == ENUM_IK_ERROR || QvBaseData::sys_err == ENUM_OVERSPEED_ERROR);
+    auto r = qv_pub_calls().move_reach;
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].connect, MOVE_REACH_FAILED);
+    EXPECT_EQ(libalgo_get_trajectory_end_point_number(), 0);
+}
+
+TEST_F(PlannedTest, StopBeforeAnyMotionEndsAtOnce)
+{
+    qvMotionTrajectoryPlanning m;
+    float q[10] = {10, -5, 75, 5, 55, 5};
+    m.funAddMoveJ(q, 0, 0.5f, MoveInfo{3, 13, 0});
+    m.funcSetCurrenStatus(STOP);
+    EXPECT_EQ(m.funcRun(), 1);
+    EXPECT_TRUE(QvBaseData::queue_joint_cmd.empty());
+    EXPECT_EQ(libalgo_get_trajectory_end_point_number(), 0);
+    EXPECT_EQ(qv_pub_calls().move_reach.back().connect, MOVE_REACH_FAILED);
+}
+
+} // namespace

@@ -1,4 +1,5 @@
-// Publishers of the command interface that the other subsystems call.
+// Publishers of the command interface that the other subsystems call, from
+// any thread.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@ void update_joint_acc(uint8_t com, int id, float value);
 void update_joint_pos_min(uint8_t com, int id, float value);
 void update_joint_pos_max(uint8_t com, int id, float value);
 void update_joint_version(uint8_t com, int id, int value);
+void update_drag_finish(int num);
+void pub_arm_status();
 void pub_move_reach(MoveInfo move_info);
 void pub_modbus_back(ModbusBack modbus_back);
 void pub_update_state();

@@ -1,4 +1,5 @@
-// Test hook: what the stand-in publishers were asked to publish.
+// Test hook: what the publishers were asked to publish, kept whether or not
+// DDS is running, so that tests of the bus and the modes need no peer.
 #pragma once
 
 #include <cstdint>
@@ -23,3 +24,9 @@ struct PubCalls {
 
 PubCalls qv_pub_calls();
 void qv_pub_calls_clear();
+
+// Called by the publishers.
+void qv_pub_keep_joint_report(int cmd, uint8_t com, int id, float value);
+void qv_pub_keep_move_reach(const MoveInfo& info);
+void qv_pub_keep_modbus_back(const ModbusBack& back);
+void qv_pub_keep_update_state(int rate);

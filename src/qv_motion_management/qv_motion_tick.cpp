@@ -133,7 +133,14 @@ int func_ctrl_mode_handle()
 int func_collosion()
 {
     short level = (short)QvBaseData::arm_config.collision_stage;
-    if (invoke_libalgo_dyn_collision_detection(level, 0.004f) == 0)
+    int hit;
+    {
+        // The library is entered by one thread at a time, under the lock the
+        // control tick and the command handlers hold around it.
+        std::lock_guard<std::mutex> library(QvBaseData::force_mtx_);
+        hit = invoke_libalgo_dyn_collision_detection(level, 0.004f);
+    }
+    if (hit == 0)
         return 0;
     motion_collision_stop();
     return 0;

@@ -4,12 +4,15 @@
 //   movctl [--port N] wait TOPIC [TIMEOUT_S]
 //   movctl [--port N] publish TOPIC [PATH=VALUE ...]
 //   movctl [--port N] answer [TIMEOUT_S]
+//   movctl [--port N] record TOPIC SECONDS
 //
 // wait prints the first sample of TOPIC, one "path = value" line per member;
 // publish waits for a reader of TOPIC, then writes one sample whose members
 // are zero except those given (paths as wait prints them, for example
 // m_joint[2]=45 or m_pose_info.m_x=0.3); answer replies to the controller's
-// configuration request with the accepting answer.
+// configuration request with the accepting answer; record keeps every sample
+// of TOPIC for SECONDS and then prints each as a line "@ MICROSECONDS" (its
+// arrival after the subscription) followed by its members.
 // Outside a private network namespace, start it with
 // FASTRTPS_DEFAULT_PROFILES_FILE=config/fastdds-localhost.xml.
 // Exit codes: 0 done, 1 usage or bad value, 3 timeout, 4 DDS set-up failed.
@@ -23,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FastDDSPubSub.h"
@@ -42,7 +46,8 @@ const char kUsageText[] =
     "usage: movctl [--port N] list\n"
     "       movctl [--port N] wait TOPIC [TIMEOUT_S]\n"
     "       movctl [--port N] publish TOPIC [PATH=VALUE ...]\n"
-    "       movctl [--port N] answer [TIMEOUT_S]\n";
+    "       movctl [--port N] answer [TIMEOUT_S]\n"
+    "       movctl [--port N] record TOPIC SECONDS\n";
 
 // The first record that a callback hands over, for the main thread to take.
 template<class Record>
@@ -100,6 +105,38 @@ int wait_topic(QVFastddsPubSub& facade, uint8_t (QVFastddsPubSub::*sub)(const st
     return kDone;
 }
 
+template<class Record>
+int record_topic(QVFastddsPubSub& facade, uint8_t (QVFastddsPubSub::*sub)(const std::function<void(Record)>&),
+                 const std::string& topic, int seconds)
+{
+    std::mutex mutex;
+    std::vector<std::pair<long long, Record>> samples;
+    const auto start = std::chrono::steady_clock::now();
+    const uint8_t rc = (facade.*sub)([&](Record r) {
+        const long long us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        std::lock_guard<std::mutex> lock(mutex);
+        samples.emplace_back(us, r);
+    });
+    if (rc != 0)
+    {
+        std::fprintf(stderr, "movctl: cannot subscribe %s (result %u)\n", topic.c_str(), static_cast<unsigned>(rc));
+        return kSetupFailed;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    // Stop the deliveries before the list is read.
+    facade.DeletePubSub();
+    std::ostringstream text;
+    text << topic << "\n";
+    for (const auto& s : samples)
+    {
+        text << "@ " << s.first << "\n";
+        record_text::print(text, s.second, "");
+    }
+    std::cout << text.str() << std::flush;
+    return kDone;
+}
+
 // Best effort: a sample written before the reader has matched is lost.
 bool wait_for_reader(const std::atomic<bool>& connected, int timeout_s)
 {
@@ -113,7 +150,7 @@ bool wait_for_reader(const std::atomic<bool>& connected, int timeout_s)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // Give the reader's side time to match this writer as well.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     return true;
 }
 
@@ -215,8 +252,10 @@ int run(int argc, char** argv)
     }
     int timeout_s = 30;
     const bool known = (command == "wait" && (args.size() == 2 || args.size() == 3)) ||
-                       (command == "publish" && args.size() >= 2) || (command == "answer" && args.size() <= 2);
-    if (!known || (command == "wait" && args.size() == 3 && !parse_seconds(args[2].c_str(), timeout_s)) ||
+                       (command == "publish" && args.size() >= 2) || (command == "answer" && args.size() <= 2) ||
+                       (command == "record" && args.size() == 3);
+    if (!known || ((command == "wait" || command == "record") && args.size() == 3 &&
+                   !parse_seconds(args[2].c_str(), timeout_s)) ||
         (command == "answer" && args.size() == 2 && !parse_seconds(args[1].c_str(), timeout_s)))
     {
         std::fputs(kUsageText, stderr);
@@ -240,6 +279,10 @@ int run(int argc, char** argv)
 #define MOVCTL_DISPATCH(stem, method, Listener, WriterListener, Module, Type, Record, part)                         \
     if (topic == #stem "topic")                                                                                    \
     {                                                                                                               \
+        if (command == "record")                                                                                   \
+        {                                                                                                           \
+            return record_topic<Module::Record>(facade, &QVFastddsPubSub::method##_sub, topic, timeout_s);         \
+        }                                                                                                           \
         return command == "wait" ? wait_topic<Module::Record>(facade, &QVFastddsPubSub::method##_sub, topic,       \
                                                               timeout_s)                                          \
                                  : publish_topic<Module::Record>(facade, &QVFastddsPubSub::method##_publish,      \

@@ -1,0 +1,60 @@
+#include "qv_fastdds_pub_calls.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_mtx;
+PubCalls g_calls;
+// A long run reports on and on; keep the record bounded.
+constexpr size_t kMaxCalls = 4096;
+
+template <typename V>
+void keep(V& v)
+{
+    if (v.size() >= kMaxCalls)
+        v.erase(v.begin(), v.begin() + kMaxCalls / 2);
+}
+
+} // namespace
+
+void qv_pub_keep_joint_report(int cmd, uint8_t com, int id, float value)
+{
+    std::lock_guard<std::mutex> lock(g_mtx);
+    keep(g_calls.joint_reports);
+    g_calls.joint_reports.push_back({cmd, com, id, value});
+}
+
+void qv_pub_keep_move_reach(const MoveInfo& info)
+{
+    std::lock_guard<std::mutex> lock(g_mtx);
+    keep(g_calls.move_reach);
+    g_calls.move_reach.push_back(info);
+}
+
+void qv_pub_keep_modbus_back(const ModbusBack& back)
+{
+    std::lock_guard<std::mutex> lock(g_mtx);
+    keep(g_calls.modbus_back);
+    g_calls.modbus_back.push_back(back);
+}
+
+void qv_pub_keep_update_state(int rate)
+{
+    std::lock_guard<std::mutex> lock(g_mtx);
+    g_calls.update_state++;
+    keep(g_calls.update_rates);
+    g_calls.update_rates.push_back(rate);
+}
+
+PubCalls qv_pub_calls()
+{
+    std::lock_guard<std::mutex> lock(g_mtx);
+    return g_calls;
+}
+
+void qv_pub_calls_clear()
+{
+    std::lock_guard<std::mutex> lock(g_mtx);
+    g_calls = PubCalls();
+}

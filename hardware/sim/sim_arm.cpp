@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "qvBase.h"
 #include "sim_hw_ops.h"
 
 namespace qv_sim {
@@ -313,6 +314,12 @@ void set_gpio_input(int chip, int line, int value) { arm().gpio.set_level(chip, 
 
 SimBridge& bridge() { return arm().bridge; }
 SimNodes& nodes() { return arm().nodes; }
+
+void load_arm_model() {
+    ArmModel m = arm_model_from_store();
+    for (int i = 0; i < m.dof; i++) m.sign[i] = QvBaseData::joint_info[i].direction != 0 ? -1.0 : 1.0;
+    arm().nodes.set_arm_model(m);
+}
 
 SpiSettings spi_settings(int fd) {
     SimArm& a = arm();

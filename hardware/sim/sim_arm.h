@@ -26,6 +26,10 @@ SimBridge& bridge();
 // Joints, tool board and second-bus node behind the bridge; silent until
 // the logic power line (IO_POWER_5V) is high.
 SimNodes& nodes();
+// The drives take on the dynamics of the robot model now configured in the
+// algorithm library. Call from the thread that configured it, before the
+// motion thread uses the dynamics (see arm_model_from_store).
+void load_arm_model();
 
 struct SpiSettings {
     bool open;

@@ -11,8 +11,15 @@ const uint8_t kEmptyPosSlot[8] = {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF
 constexpr uint8_t kBootReg = 0x49;
 constexpr uint8_t kToolBootReg = 0x18;
 constexpr uint32_t kToolNode = 0xFE;
-// A plausible motor current for a moving joint: mA per degree per second.
+// Without an arm model: a plausible motor current for a moving joint, mA per
+// degree per second, and a torque constant of a shoulder drive.
 constexpr double kCurrentPerSpeed = 2.0;
+constexpr double kNominalNmPerMa = 0.0062;
+// Shortest step a drive takes its speed over, and its speed filter, s.
+constexpr double kMinStep = 0.0005;
+constexpr double kSmoothing = 0.008;
+constexpr uint32_t kNoiseSeed = 15;
+constexpr double kNoiseMa = 10.0;
 
 void put16(uint8_t* p, uint16_t v) {
     p[0] = (uint8_t)(v & 0xFF);
@@ -38,7 +45,7 @@ uint32_t register_id(int n) { return n == 5 ? 0x3FE : 0xF2u + (uint32_t)n; }
 
 } // namespace
 
-SimNodes::SimNodes(const SimGpio& gpio) : gpio_(gpio) {}
+SimNodes::SimNodes(const SimGpio& gpio) : gpio_(gpio), noise_ma_(kNoiseMa), rng_(kNoiseSeed) {}
 
 void SimNodes::defaults(Joint& j, int n) {
     j = Joint();
@@ -90,24 +97,60 @@ void SimNodes::reply(SimBridge& bridge, uint32_t can_id, uint8_t bus, const uint
 void SimNodes::move(Joint& j) {
     auto now = std::chrono::steady_clock::now();
     double dt = std::chrono::duration<double>(now - j.last).count();
+    // Frames of one exchange come microseconds apart; a speed taken over such
+    // a gap would read zero between two commands.
+    if (dt < kMinStep) return;
     j.last = now;
     dt = std::min(dt, 0.1);
-    if (!j.enabled || j.regs[48] != 3 || dt <= 0) {
-        j.speed = 0;
+    if (!j.enabled || j.regs[48] != 3) {
+        j.speed = j.smooth_speed = j.acc = 0;
         return;
     }
     double vmax = j.regs[65] * 0.06;
     double step = std::max(-vmax * dt, std::min(vmax * dt, j.target - j.pos));
     j.pos += step;
     j.speed = step / dt;
+    double k = dt / (kSmoothing + dt);
+    double before = j.smooth_speed;
+    j.smooth_speed += k * (j.speed - j.smooth_speed);
+    j.acc += k * ((j.smooth_speed - before) / dt - j.acc);
 }
 
-void SimNodes::status(int n, const Joint& j, uint8_t bus, SimBridge& bridge) {
+void SimNodes::arm_dynamics() {
+    int n = std::min(dof_, model_.valid ? model_.dof : 0);
+    if (n == 0) return;
+    double pos[ArmModel::kMaxJoints] = {}, speed[ArmModel::kMaxJoints] = {}, acc[ArmModel::kMaxJoints] = {};
+    double ma[ArmModel::kMaxJoints];
+    for (int i = 0; i < n; i++) {
+        Joint& j = joints_[i];
+        if (j.state == NodeState::Application && !j.silent) move(j);
+        pos[i] = j.pos;
+        speed[i] = j.smooth_speed;
+        acc[i] = j.acc;
+    }
+    drive_currents(model_, pos, speed, acc, ma);
+    for (int i = 0; i < n; i++) joints_[i].model_ma = ma[i];
+}
+
+int32_t SimNodes::drive_current(int n, const Joint& j) {
+    if (j.regs[48] == 1 && j.enabled) return j.external + j.current_cmd;
+    bool modelled = &j != &second_ && model_.valid && n < model_.dof;
+    if (!modelled) {
+        double ext = j.external_nm / kNominalNmPerMa;
+        return sat32(j.external + ext + j.speed * kCurrentPerSpeed);
+    }
+    // A disabled drive is held by its brake and draws nothing of its own.
+    double own = j.enabled ? j.model_ma : 0.0;
+    double ext = model_.nm_per_ma[n] != 0 ? j.external_nm / model_.nm_per_ma[n] : 0.0;
+    double noise = noise_ma_ > 0 ? std::uniform_real_distribution<double>(-noise_ma_, noise_ma_)(rng_) : 0.0;
+    return sat32(j.external + own + ext + noise);
+}
+
+void SimNodes::status(int n, Joint& j, uint8_t bus, SimBridge& bridge) {
     uint8_t p[23] = {};
     bool relay = gpio_.level(SimBridge::kRelayChip, SimBridge::kRelayLine) != 0;
-    int32_t current = j.external + (j.regs[48] == 1 && j.enabled ? j.current_cmd
-                                                                 : sat32(j.speed * kCurrentPerSpeed));
-    put32(p, (uint32_t)current);
+    j.reported = drive_current(n, j);
+    put32(p, (uint32_t)j.reported);
     put32(p + 4, (uint32_t)sat32(j.speed * 100.0 / 6.0));
     put32(p + 8, (uint32_t)sat32(j.pos * 10000.0));
     put16(p + 12, j.err);
@@ -249,7 +292,7 @@ void SimNodes::lift_frame(const CanFdDataCmd& f, SimBridge& bridge) {
     if (f.can_id == 0x201u + (uint32_t)m && f.len == 4) {
         if (j.enabled) j.target = get32(d) / 10000.0;
         uint8_t p[15] = {};
-        put32(p, (uint32_t)(j.external + sat32(j.speed * kCurrentPerSpeed)));
+        put32(p, (uint32_t)drive_current(m, j));
         put32(p + 4, (uint32_t)sat32(j.speed));
         put32(p + 8, (uint32_t)sat32(j.pos * 10000.0));
         p[12] = j.enabled ? 1 : 0;
@@ -265,7 +308,7 @@ void SimNodes::lift_frame(const CanFdDataCmd& f, SimBridge& bridge) {
         p[6] = j.enabled ? 1 : 0;
         p[7] = j.enabled ? 1 : 0;
         put32(p + 8, (uint32_t)sat32(j.pos * 10000.0));
-        put32(p + 12, (uint32_t)(j.external + sat32(j.speed * kCurrentPerSpeed)));
+        put32(p + 12, (uint32_t)drive_current(m, j));
         reply(bridge, 0x701u + (uint32_t)m, 2, p, 16);
         return;
     }
@@ -461,12 +504,24 @@ void SimNodes::on_frame(const CanFdDataCmd& frame, SimBridge& bridge) {
     power_check();
     if (!powered_) return;
     if (frame.com == 1) {
+        arm_dynamics();
         tool_frame(frame, bridge);
         for (int n = 0; n < dof_; n++) joint_frame(n, joints_[n], 1, frame, bridge);
     } else if (frame.com == 2) {
         if (second_kind_ == SecondBus::Lift) lift_frame(frame, bridge);
         if (second_kind_ == SecondBus::Joint) joint_frame(second_m_, second_, 2, frame, bridge);
     }
+}
+
+void SimNodes::set_arm_model(const ArmModel& model) {
+    std::lock_guard<std::mutex> lock(mtx_);
+    model_ = model;
+}
+
+void SimNodes::set_current_noise(double milliamp, uint32_t seed) {
+    std::lock_guard<std::mutex> lock(mtx_);
+    noise_ma_ = std::max(0.0, milliamp);
+    rng_.seed(seed);
 }
 
 void SimNodes::set_dof(int dof) {
@@ -499,6 +554,9 @@ void SimNodes::reset() {
     defaults(second_, 0);
     tool_ = Tool();
     update_faults_ = UpdateFaults();
+    model_ = ArmModel();
+    noise_ma_ = kNoiseMa;
+    rng_.seed(kNoiseSeed);
     for (Update& u : joint_updates_) u = Update();
     tool_update_ = Update();
 }
@@ -543,6 +601,11 @@ void SimNodes::set_joint_silent(int n, bool silent) { SIM_JOINT_KNOB(j.silent = 
 void SimNodes::set_joint_temperature(int n, uint16_t t) { SIM_JOINT_KNOB(j.temperature = t;) }
 void SimNodes::set_joint_voltage(int n, uint16_t v) { SIM_JOINT_KNOB(j.voltage = v;) }
 void SimNodes::set_external_current(int n, int32_t ma) { SIM_JOINT_KNOB(j.external = ma;) }
+void SimNodes::set_external_torque(int n, double nm) { SIM_JOINT_KNOB(j.external_nm = nm;) }
+int32_t SimNodes::reported_current(int n) const {
+    std::lock_guard<std::mutex> lock(mtx_);
+    return n >= 0 && n < kMaxJoints ? joints_[n].reported : 0;
+}
 void SimNodes::announce_boot(int n) { SIM_JOINT_KNOB(j.announce = true;) }
 
 #undef SIM_JOINT_KNOB

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <random>
 #include <vector>
 
 #include "sim_bridge.h"
+#include "sim_dynamics.h"
 #include "sim_gpio.h"
 
 namespace qv_sim {
@@ -63,6 +65,15 @@ public:
     void set_joint_voltage(int n, uint16_t centivolt);
     // Motor current added to the drive's own, as an external torque would.
     void set_external_current(int n, int32_t milliamp);
+    // An external torque on joint n, in Nm, converted as the drive's own torque.
+    void set_external_torque(int n, double nm);
+    // The arm whose dynamics the drives feel; an invalid model leaves the
+    // current proportional to speed.
+    void set_arm_model(const ArmModel& model);
+    // Uniform noise of +-milliamp on every modelled current, from a fixed seed.
+    void set_current_noise(double milliamp, uint32_t seed);
+    // The current joint n reported last, mA.
+    int32_t reported_current(int n) const;
     // A node in its bootloader announces itself with [02 49 05] once.
     void announce_boot(int n);
 
@@ -98,6 +109,10 @@ private:
         bool enabled = false;
         double pos = 0, target = 0, speed = 0;
         int32_t current_cmd = 0, external = 0;
+        double external_nm = 0;
+        double smooth_speed = 0, acc = 0; // deg/s, deg/s^2, low-passed as a drive's estimate
+        double model_ma = 0;
+        int32_t reported = 0;
         uint16_t err = 0, voltage = 4800, temperature = 350;
         bool silent = false;
         bool announce = false;
@@ -115,6 +130,9 @@ private:
     void power_check();
     void defaults(Joint& j, int n);
     void move(Joint& j);
+    // Moves the arm joints together and gives each the current its dynamics need.
+    void arm_dynamics();
+    int32_t drive_current(int n, const Joint& j);
     void joint_frame(int n, Joint& j, uint8_t bus, const CanFdDataCmd& f, SimBridge& bridge);
     void lift_frame(const CanFdDataCmd& f, SimBridge& bridge);
     void tool_frame(const CanFdDataCmd& f, SimBridge& bridge);
@@ -123,7 +141,7 @@ private:
                         int general_len, SimBridge& bridge);
     void write_joint(Joint& j, uint8_t reg, uint32_t value, bool wide);
     void write_tool(uint8_t reg, uint16_t value);
-    void status(int n, const Joint& j, uint8_t bus, SimBridge& bridge);
+    void status(int n, Joint& j, uint8_t bus, SimBridge& bridge);
     void tool_status(uint32_t can_id, const uint8_t* request, SimBridge& bridge);
     static void reply(SimBridge& bridge, uint32_t can_id, uint8_t bus, const uint8_t* data,
                       uint8_t len);
@@ -149,6 +167,9 @@ private:
     bool boot_to_app_ = false;
     int dof_ = 6;
     Joint joints_[kMaxJoints];
+    ArmModel model_;
+    double noise_ma_ = 0;
+    std::mt19937 rng_;
     Tool tool_;
     SecondBus second_kind_ = SecondBus::None;
     int second_m_ = 0;

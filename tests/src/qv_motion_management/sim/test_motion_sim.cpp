@@ -26,6 +26,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const float kHome[6] = {0, -10, 80, 0, 60, 0};
+// Collision thresholds of a small arm, Nm per speed band (rest, slow, fast),
+// at the level that applies them unscaled.
+const float kThr[3] = {3.0f, 4.0f, 5.0f};
+const float kWristThr[3] = {1.5f, 2.0f, 2.5f};
+const int kStage = 6;
 
 void start_threads_once()
 {
@@ -34,18 +39,19 @@ void start_threads_once()
         QvBaseData::work_mode = CTRL_MODE_IDL;
         invoke_libalgo_set_robot_type("VO65", "B");
         QvBaseData::dof = (uint8_t)libalgo_get_rbt_dof();
-        // Thresholds a peer would send; wide, since the simulated drive's
-        // current follows its speed and not the arm's dynamics.
-        float threshold[7][3];
-        for (auto& band : threshold)
-            band[0] = band[1] = band[2] = 100.0f;
+        float threshold[7][3] = {};
+        for (int j = 0; j < 6; j++)
+            for (int b = 0; b < 3; b++)
+                threshold[j][b] = j < 3 ? kThr[b] : kWristThr[b];
         libalgo_set_user_collision_threshold(threshold);
         qv_gpio_init();
         qv_sim::reset();
+        // The drives feel the dynamics of the VO65 the controller just selected.
+        qv_sim::load_arm_model();
         qv_gpio_ctrl(IO_POWER_5V, 1);
         qv_gpio_ctrl(IO_POWER_RELAY, 1);
         // The threads never end: leave without destroying the state they use.
-        QvBaseData::arm_config.collision_stage = 6;
+        QvBaseData::arm_config.collision_stage = kStage;
         for (uint32_t n = 0; n < 6; n++) {
             uint8_t release[3] = {0x02, 0x49, 0x00};
             funcGeneralFrameWR(1, n, release, 3);
@@ -124,7 +130,7 @@ protected:
                 5000));
             enabled_ = true;
         }
-        qv_sim::nodes().set_external_current(1, 0);
+        qv_sim::nodes().set_external_torque(1, 0);
         go_to(kHome);
         QvBaseData::sys_err = 0;
         qv_pub_calls_clear();
@@ -260,7 +266,7 @@ TEST_F(MotionSim, StopBringsTheArmToRestWithinTheQuickStopTime)
 }
 
 struct CollisionCase {
-    int32_t external_ma;
+    double external_nm;
     bool collides;
 };
 
@@ -276,9 +282,9 @@ TEST_P(CollisionSim, ExternalTorqueOnJoint2StopsTheMotion)
     });
     ASSERT_TRUE(wait_for([] { return std::fabs(joint(0).pos) > 5; }, 20000));
     LogWatch log;
-    qv_sim::nodes().set_external_current(1, GetParam().external_ma);
+    qv_sim::nodes().set_external_torque(1, GetParam().external_nm);
     ASSERT_TRUE(wait_for(idle, 60000));
-    qv_sim::nodes().set_external_current(1, 0);
+    qv_sim::nodes().set_external_torque(1, 0);
     if (GetParam().collides) {
         EXPECT_EQ(QvBaseData::sys_err, ENUM_COLLOSION_ERROR);
         EXPECT_GE(log.count("collosion stop"), 1);
@@ -292,8 +298,10 @@ TEST_P(CollisionSim, ExternalTorqueOnJoint2StopsTheMotion)
     }
 }
 
+// A push below the band passes; a hit of 10 Nm on the shoulder stops the arm.
 INSTANTIATE_TEST_SUITE_P(Runs, CollisionSim,
-                         ::testing::Values(CollisionCase{0, false}, CollisionCase{20000, true}));
+                         ::testing::Values(CollisionCase{0, false}, CollisionCase{2.0, false},
+                                           CollisionCase{10.0, true}));
 
 TEST_F(MotionSim, FullRingRefusesTheMove)
 {

@@ -10,6 +10,7 @@
 #include "qv_fdcan_data.h"
 #include "qv_joint_cfg.h"
 #include "qv_log.h"
+#include "qv_refilter.h"
 #include "qvix_mathfuncs.h"
 #include "Interpolation.h"
 
@@ -275,6 +276,7 @@ int qvPassthrough::startConfig()
                    axis->pos_max, axis->pos_min, axis->software_speed_max, axis->software_acc_max);
         }
     }
+    Refilter_clear();
     if (passthrough_type == Trans_Joint_Mode) {
         libalgo_set_system_all_dof(8);
         QV_LOG(ELOG_LVL_INFO, "_joint_size %d", (int)_joint_size);

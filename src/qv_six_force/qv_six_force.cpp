@@ -1,0 +1,180 @@
+#include "qv_six_force.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "force_sensor.h"
+#include "qvBase.h"
+#include "qv_motion_management.h"
+#include "qv_six_force_calls.h"
+
+namespace {
+
+std::mutex g_mtx;
+std::vector<std::pair<FORCE_SET_POSE, uint8_t>> g_reports;
+
+int dof10()
+{
+    return QvBaseData::dof > 10 ? 10 : QvBaseData::dof;
+}
+
+// The calibration result goes to the peer here.
+void six_force_report(const FORCE_SET_POSE& pose, uint8_t result)
+{
+    std::lock_guard<std::mutex> lock(g_mtx);
+    g_reports.emplace_back(pose, result);
+}
+
+} // namespace
+
+std::vector<std::pair<FORCE_SET_POSE, uint8_t>> qv_six_force_reports()
+{
+    std::lock_guard<std::mutex> lock(g_mtx);
+    return g_reports;
+}
+
+void qv_six_force_reports_clear()
+{
+    std::lock_guard<std::mutex> lock(g_mtx);
+    g_reports.clear();
+}
+
+qvSixForce::qvSixForce(const float poses[4][10])
+{
+    std::memcpy(targets, poses, sizeof(targets));
+}
+
+void qvSixForce::beginMove()
+{
+    int dof = dof10();
+    float far = 0;
+    for (int j = 0; j < dof; j++) {
+        from_[j] = cmd_[j];
+        far = std::max(far, std::fabs(targets[pose_][j] - from_[j]));
+    }
+    float p = invoke_libalgo_get_control_loop_period();
+    if (!(p > 0))
+        p = 0.001f;
+    // A cosine blend reaches its peak speed pi/2 times the mean speed.
+    double seconds = std::max(0.2, (double)far * M_PI / 2 / kMoveSpeed);
+    ticks_ = std::ceil(seconds / p);
+    tick_ = 0;
+    settling_ = false;
+    settled_ms_ = 0;
+    QV_LOG(ELOG_LVL_INFO, "six force move to pose %d", pose_);
+}
+
+int qvSixForce::startConfig()
+{
+    invoke_libalgo_set_control_loop_period(0.001f);
+    for (int j = 0; j < dof10(); j++)
+        cmd_[j] = QvBaseData::joint_info[j].pos;
+    pose_ = 0;
+    beginMove();
+    funcSetCurrenStatus(LOOP);
+    return 0;
+}
+
+void qvSixForce::send(const float* q)
+{
+    float p = invoke_libalgo_get_control_loop_period();
+    if (!(p > 0))
+        p = 0.001f;
+    JointPosServoCmd c;
+    std::memset(&c, 0, sizeof(c));
+    c.mode = ENUM_POS_SERVO_MODE;
+    c.servo_cycle = 1;
+    c.speed_feed_forward_flag = 1;
+    for (int j = 0; j < dof10(); j++) {
+        float v = (q[j] - cmd_[j]) / p;
+        c.id[j] = 1;
+        c.pos[j] = q[j];
+        c.speed_feed_forward[j] = v;
+        cmd_[j] = q[j];
+        QvBaseData::joints_cmd[j] = q[j];
+        QvBaseData::joints_cmd_speed[j] = v;
+    }
+    QvBaseData::queue_joint_cmd.enqueue(c);
+}
+
+int qvSixForce::funcLoop()
+{
+    int dof = dof10();
+    if (!settling_) {
+        tick_ += 1;
+        double s = tick_ >= ticks_ ? 1.0 : (1 - std::cos(M_PI * tick_ / ticks_)) / 2;
+        float q[10] = {};
+        for (int j = 0; j < dof; j++)
+            q[j] = (float)(from_[j] + s * (targets[pose_][j] - from_[j]));
+        send(q);
+        settling_ = tick_ >= ticks_;
+        return 0;
+    }
+    // The calibration filter is fed with the raw wrench of every settling period.
+    float w[6];
+    std::memcpy(w, QvBaseData::force, sizeof(w));
+    libalgo_get_origin_calibration_force(w);
+    settled_ms_ += invoke_libalgo_get_control_loop_period() * 1000.0f;
+    if (settled_ms_ < kSettleMs - 1e-3f)
+        return 0;
+    libalgo_get_origin_calibration_and_filter_force(force_data[pose_]);
+    QV_LOG(ELOG_LVL_INFO, "six force pose %d force %f %f %f %f %f %f", pose_, force_data[pose_][0],
+           force_data[pose_][1], force_data[pose_][2], force_data[pose_][3], force_data[pose_][4],
+           force_data[pose_][5]);
+    if (++pose_ < kPoses) {
+        beginMove();
+        return 0;
+    }
+    funcSetCurrenStatus(TRANSITION);
+    return 0;
+}
+
+int qvSixForce::funcStateTransition()
+{
+    FORCE_SET_POSE set;
+    std::memset(&set, 0, sizeof(set));
+    int dof = std::min(dof10(), 7);
+    for (int i = 0; i < kPoses; i++) {
+        for (int j = 0; j < dof; j++)
+            set.target[i][j] = targets[i][j];
+        std::memcpy(set.force_data[i], force_data[i], sizeof(set.force_data[i]));
+    }
+    uint8_t r = invoke_libalgo_set_sensor_calibration_data(&set);
+    QV_LOG(ELOG_LVL_INFO, "six force result is %d", (int)r);
+    six_force_report(set, r);
+    return 1;
+}
+
+int qvSixForce::funcStop()
+{
+    QV_LOG(ELOG_LVL_INFO, "six force stop at pose %d", pose_);
+    return 1;
+}
+
+int six_force_start(float poses[4][10])
+{
+    qvStateMachine& sm = QvBaseData::qvMotionHandle;
+    std::lock_guard<std::mutex> requests(sm.state_machine_mutex);
+    std::lock_guard<std::mutex> lock(sm.Mutex);
+    if (sm.currentMontion != nullptr) {
+        QV_LOG(ELOG_LVL_ERROR, "six_force_start error arm is running");
+        return -1;
+    }
+    qvSixForce* m = new qvSixForce(poses);
+    m->funcSetCurrenStatus(CONFIG);
+    sm.currentMontion = m;
+    QV_LOG(ELOG_LVL_INFO, "currentMontion is %d", m->funCurrentMode());
+    return 0;
+}
+
+void six_force_stop()
+{
+    qvStateMachine& sm = QvBaseData::qvMotionHandle;
+    std::lock_guard<std::mutex> requests(sm.state_machine_mutex);
+    std::lock_guard<std::mutex> lock(sm.Mutex);
+    if (sm.currentMontion != nullptr && sm.currentMontion->funCurrentMode() == WORK_MODE_SIX_FORCE)
+        sm.currentMontion->funcSetCurrenStatus(STOP);
+}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qv_algorithm.h"
+#include "qv_drag.h"
 #include "qv_fastdds_pub_calls.h"
 #include "qv_fdcan_data.h"
 #include "qv_gpio.h"
@@ -1009,13 +1010,16 @@ const std::function<void(MoveConfig::SetStartMutiDragTeachData)> func_multi_drag
     [](MoveConfig::SetStartMutiDragTeachData d) {
         if (!force_frame_ok(d.m_frame, "multiDragTeach"))
             return;
-        std::lock_guard<std::mutex> lock(qv_algo_library_mutex());
-        QvBaseData::multiDragTeach.force_frame = (uint8_t)d.m_frame;
-        QvBaseData::multiDragTeach.virtual_wall_enable_flag = (uint8_t)d.m_singularWall;
-        for (int i = 0; i < 6; i++) {
-            QvBaseData::multiDragTeach.axis_force_control_mode[i] = (uint8_t)d.m_freeAxes[i];
-            QV_LOG(ELOG_LVL_INFO, "multiDragTeach  mode %d", QvBaseData::multiDragTeach.axis_force_control_mode[i]);
+        {
+            std::lock_guard<std::mutex> lock(qv_algo_library_mutex());
+            QvBaseData::multiDragTeach.force_frame = (uint8_t)d.m_frame;
+            QvBaseData::multiDragTeach.virtual_wall_enable_flag = (uint8_t)d.m_singularWall;
+            for (int i = 0; i < 6; i++) {
+                QvBaseData::multiDragTeach.axis_force_control_mode[i] = (uint8_t)d.m_freeAxes[i];
+                QV_LOG(ELOG_LVL_INFO, "multiDragTeach  mode %d", QvBaseData::multiDragTeach.axis_force_control_mode[i]);
+            }
         }
+        drag_teach_config(DragTeachCustom);
     };
 
 const std::function<void(Frame::CoordWorkData)> func_current_work_frame = [](Frame::CoordWorkData d) {

@@ -1179,20 +1179,6 @@ const std::function<void(Joint::ConfigData)> func_joint_config = [](Joint::Confi
     }
 };
 
-// ---------------------------------------------------------------- parameter commands
-
-// The parameter-command dispatcher is not part of the controller yet: its
-// commands are logged and dropped.
-const std::function<void(ParameterConfig::ParamSetValueData)> func_param_config =
-    [](ParameterConfig::ParamSetValueData d) {
-        QV_LOG(ELOG_LVL_DEBUG, "param command %s not handled", d.m_command.c_str());
-    };
-
-const std::function<void(ParameterConfig::ParameSetArrayData)> func_parameter_config_sub =
-    [](ParameterConfig::ParameSetArrayData d) {
-        QV_LOG(ELOG_LVL_DEBUG, "array command %s not handled", d.m_command.c_str());
-    };
-
 // ---------------------------------------------------------------- the thread
 
 void pthread_fastdds()

@@ -3,6 +3,7 @@
 // subsystems trigger, and the command callbacks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -58,6 +59,9 @@ void joint_info_get();
 
 uint16_t CRC_Compute(const uint8_t* puchMsg, uint16_t usDataLen);
 void FastDDSUpdateAlogInfo();
+
+// The dexterous hand's follow targets: type 1 positions, 2 angles. Returns 0.
+int set_hand_follow(uint16_t type, std::array<uint16_t, 6> angles);
 
 // What the published records are built from; the publishers send them.
 int request_config_supply_class(float volts);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "qvBase.h"
+#include "qv_algorithm.h"
 
 void update_joint_speed(uint8_t com, int id, float value);
 void update_joint_acc(uint8_t com, int id, float value);
@@ -16,3 +17,5 @@ void pub_arm_status();
 void pub_move_reach(MoveInfo move_info);
 void pub_modbus_back(ModbusBack modbus_back);
 void pub_update_state();
+// The six-axis load calibration report "six_force_cfg"; state 1 success, 0 failure.
+void pub_six_cfg(const FORCE_SET_POSE& pose, int state);

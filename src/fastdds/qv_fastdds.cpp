@@ -220,6 +220,7 @@ void update_joint_version(uint8_t com, int id, int value)
 
 void update_drag_finish(int num)
 {
+    qv_pub_keep_drag_finish(num);
     update_cfg(UPDATE_DRAG_FINISH, 0, num);
 }
 

@@ -1,5 +1,6 @@
 // The array commands of "paramsetarraytopic" and the six-axis calibration report.
 #include "qv_fastdds.h"
+#include "qv_fastdds_pub_calls.h"
 
 #include "qv_log.h"
 
@@ -10,6 +11,5 @@ const std::function<void(ParameterConfig::ParameSetArrayData)> func_parameter_co
 
 void pub_six_cfg(const FORCE_SET_POSE& pose, int state)
 {
-    (void)pose;
-    (void)state;
+    qv_pub_keep_six_cfg(pose, state);
 }

@@ -47,6 +47,20 @@ void qv_pub_keep_update_state(int rate)
     g_calls.update_rates.push_back(rate);
 }
 
+void qv_pub_keep_drag_finish(int num)
+{
+    std::lock_guard<std::mutex> lock(g_mtx);
+    keep(g_calls.drag_finish);
+    g_calls.drag_finish.push_back(num);
+}
+
+void qv_pub_keep_six_cfg(const FORCE_SET_POSE& pose, int state)
+{
+    std::lock_guard<std::mutex> lock(g_mtx);
+    keep(g_calls.six_cfg);
+    g_calls.six_cfg.emplace_back(pose, state);
+}
+
 PubCalls qv_pub_calls()
 {
     std::lock_guard<std::mutex> lock(g_mtx);

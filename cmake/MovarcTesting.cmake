@@ -6,6 +6,7 @@ set(MOVARC_TEST_LIBS movarc_core algo movtopic GTest::gtest GTest::gmock GTest::
 function(movarc_add_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE ${MOVARC_TEST_LIBS} movarc_warnings)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     MOVARC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MOVARC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_test(NAME ${name} COMMAND ${name})
@@ -17,6 +18,7 @@ endfunction()
 function(movarc_add_dds_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE ${MOVARC_TEST_LIBS} movarc_warnings)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     MOVARC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" MOVARC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   add_test(NAME ${name} COMMAND ${MOVARC_NETNS_RUN} $<TARGET_FILE:${name}>)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "elog.h"
+#include "test_log.h"
 #include "qvBase.h"
 #include "qv_algorithm_calls.h"
 #include "qv_fastdds_pub_calls.h"
@@ -20,54 +21,15 @@
 
 namespace bustest {
 
-inline std::string make_log_path()
-{
-    setenv("MOVARC_HW", "sim", 1);
-    char dir[] = "/tmp/movarc_bus_test_XXXXXX";
-    const char* made = mkdtemp(dir);
-    std::string path = std::string(made != nullptr ? made : "/tmp") + "/bus.log";
-    elog_init(path.c_str(), 64 * 1024 * 1024, 2);
-    return path;
-}
-
 // Chosen before main: the device backend is fixed at its first use.
-inline const std::string kLogPath = make_log_path();
+inline const std::string kLogPath = testkit::sim_log_path("bus", 64 * 1024 * 1024);
 
 // Counts log lines written after its construction.
-class LogWatch {
-public:
-    LogWatch() : start_(size()) {}
-    int count(const std::string& text) const
-    {
-        std::ifstream in(kLogPath, std::ios::binary);
-        in.seekg((std::streamoff)start_);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string s = ss.str();
-        int n = 0;
-        for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size()))
-            n++;
-        return n;
-    }
-
-private:
-    static size_t size()
-    {
-        std::ifstream in(kLogPath, std::ios::binary | std::ios::ate);
-        return in ? (size_t)in.tellg() : 0;
-    }
-    size_t start_;
+struct LogWatch : testkit::LogWatch {
+    LogWatch() : testkit::LogWatch(kLogPath) {}
 };
 
-template <typename T>
-std::vector<T> drain(ThreadSafeQueue<T>& q)
-{
-    std::vector<T> out;
-    T item;
-    while (q.try_dequeue(item))
-        out.push_back(item);
-    return out;
-}
+using testkit::drain;
 
 inline void reset_bus_state()
 {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "elog.h"
+#include "test_log.h"
 #include "libalgo_interface.h"
 #include "qv_fdcan_data.h"
 #include "qvBase.h"
@@ -22,58 +23,15 @@
 
 namespace mtest {
 
-inline std::string make_log_path()
-{
-    setenv("MOVARC_HW", "sim", 1);
-    char dir[] = "/tmp/movarc_motion_test_XXXXXX";
-    const char* made = mkdtemp(dir);
-    std::string path = std::string(made != nullptr ? made : "/tmp") + "/motion.log";
-    elog_init(path.c_str(), 256 * 1024 * 1024, 2);
-    return path;
-}
-
 // Chosen before main: the device backend is fixed at its first use.
-inline const std::string kLogPath = make_log_path();
+inline const std::string kLogPath = testkit::sim_log_path("motion", 256 * 1024 * 1024);
 
 // Counts log lines written after its construction.
-class LogWatch {
-public:
-    LogWatch() : start_(size()) {}
-    std::string text() const
-    {
-        std::ifstream in(kLogPath, std::ios::binary);
-        in.seekg((std::streamoff)start_);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    int count(const std::string& what) const
-    {
-        std::string s = text();
-        int n = 0;
-        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size()))
-            n++;
-        return n;
-    }
-
-private:
-    static size_t size()
-    {
-        std::ifstream in(kLogPath, std::ios::binary | std::ios::ate);
-        return in ? (size_t)in.tellg() : 0;
-    }
-    size_t start_;
+struct LogWatch : testkit::LogWatch {
+    LogWatch() : testkit::LogWatch(kLogPath) {}
 };
 
-template <typename T>
-std::vector<T> drain(ThreadSafeQueue<T>& q)
-{
-    std::vector<T> out;
-    T item;
-    while (q.try_dequeue(item))
-        out.push_back(item);
-    return out;
-}
+using testkit::drain;
 
 // Removes every mode, frame, command and error; VO65 with its defaults.
 inline void reset_motion_state(const char* model = "VO65")

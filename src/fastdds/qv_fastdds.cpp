@@ -108,6 +108,11 @@ void joint_array(const std::array<float, 10>& in, float* out)
 
 } // namespace
 
+bool qv_fastdds_ready()
+{
+    return g_dds_ready;
+}
+
 std::mutex& qv_algo_library_mutex()
 {
     return QvBaseData::force_mtx_;
@@ -597,7 +602,7 @@ void report_refused(const MoveInfo& info)
 // A refused move queues nothing and is reported failed at once; a move that
 // waits for more points leaves the mode collecting.
 template <typename Add>
-void planned_move(const MoveInfo& info, float v, float r, int32_t connect, bool keep_on_failure, Add add)
+void planned_move(const MoveInfo& info, float v, float r, int32_t connect, Add add)
 {
     std::lock_guard<std::mutex> library(qv_algo_library_mutex());
     std::lock_guard<std::mutex> requests(machine().state_machine_mutex);
@@ -619,7 +624,7 @@ void planned_move(const MoveInfo& info, float v, float r, int32_t connect, bool 
         plan = new qvMotionTrajectoryPlanning();
         created = true;
     }
-    if (add(*plan) != 0 && !keep_on_failure) {
+    if (add(*plan) != 0) {
         QV_LOG(ELOG_LVL_ERROR, "move refused source %u id %u", info.source_id, info.move_id);
         report_refused(info);
         if (created)
@@ -649,7 +654,7 @@ bool stoppable_by_teach_stop(int mode)
 const std::function<void(MoveConfig::MoveJData)> func_moveJ = [](MoveConfig::MoveJData d) {
     float joints[10];
     joint_array(d.m_joint, joints);
-    planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect, false,
+    planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect,
                  [&](qvMotionTrajectoryPlanning& p) {
                      return p.funAddMoveJ(joints, d.m_r, d.m_v, move_info(d.m_source_id, d.m_id));
                  });
@@ -658,7 +663,7 @@ const std::function<void(MoveConfig::MoveJData)> func_moveJ = [](MoveConfig::Mov
 const std::function<void(MoveConfig::MoveLData)> func_moveL = [](MoveConfig::MoveLData d) {
     float joints[10];
     joint_array(d.m_joint, joints);
-    planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect, false,
+    planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect,
                  [&](qvMotionTrajectoryPlanning& p) {
                      return p.funAddMoveL(pose_of(d.m_pose_info), d.m_r, d.m_v,
                                           move_info(d.m_source_id, d.m_id), joints);
@@ -668,7 +673,7 @@ const std::function<void(MoveConfig::MoveLData)> func_moveL = [](MoveConfig::Mov
 // A pose without a joint solution adds no point; the mode is installed all
 // the same and pre-planning decides.
 const std::function<void(MoveConfig::MoveLData)> func_moveJ_P = [](MoveConfig::MoveLData d) {
-    planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect, true,
+    planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect,
                  [&](qvMotionTrajectoryPlanning& p) {
                      return p.funAddMoveJ_P(pose_of(d.m_pose_info), d.m_r, d.m_v,
                                             move_info(d.m_source_id, d.m_id));
@@ -676,7 +681,7 @@ const std::function<void(MoveConfig::MoveLData)> func_moveJ_P = [](MoveConfig::M
 };
 
 const std::function<void(MoveConfig::MoveLData)> func_moveS = [](MoveConfig::MoveLData d) {
-    planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect, false,
+    planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect,
                  [&](qvMotionTrajectoryPlanning& p) {
                      return p.funAddMoveN(pose_of(d.m_pose_info), d.m_r, d.m_v,
                                           move_info(d.m_source_id, d.m_id));
@@ -684,7 +689,7 @@ const std::function<void(MoveConfig::MoveLData)> func_moveS = [](MoveConfig::Mov
 };
 
 const std::function<void(MoveConfig::MoveCData)> func_moveC = [](MoveConfig::MoveCData d) {
-    planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect, false,
+    planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect,
                  [&](qvMotionTrajectoryPlanning& p) {
                      return p.funAddMoveC(pose_of(d.m_pose_via), pose_of(d.m_pose_to), d.m_r, d.m_v,
                                           move_info(d.m_source_id, d.m_id), d.m_loop);

@@ -41,6 +41,8 @@ struct timeHandle {
 std::mutex& qv_algo_library_mutex();
 
 void pthread_fastdds();
+// True once the DDS thread has set up the facade and its callbacks.
+bool qv_fastdds_ready();
 
 uint32_t getHWaddrNumber();
 bool check_time_ms(timeHandle* handle);

@@ -100,6 +100,28 @@ TEST_F(MotionHandlers, BadRatiosAreRefusedWithAFailedReach)
     EXPECT_EQ(mode_status(), WAIT);
 }
 
+TEST_F(MotionHandlers, UnreachablePoseMoveIsRefusedWithAFailedReach)
+{
+    MoveConfig::MoveLData far{};
+    far.m_source_id = 5;
+    far.m_id = 8;
+    far.m_pose_info.m_x = 5.0f; // 5 m out: no joint solution
+    far.m_v = 0.5f;
+    func_moveJ_P(far);
+    EXPECT_EQ(mode_number(), 0);
+    PubCalls c = qv_pub_calls();
+    ASSERT_EQ(c.move_reach.size(), 1u);
+    EXPECT_EQ(c.move_reach[0].connect, 0xFF000001u);
+    EXPECT_EQ(c.move_reach[0].move_id, 8u);
+
+    // next to a collecting motion: refused, the motion keeps its points
+    func_moveJ(movej(1, 0.5f, 1));
+    func_moveJ_P(far);
+    EXPECT_EQ(mode_status(), WAIT);
+    auto* plan = static_cast<qvMotionTrajectoryPlanning*>(QvBaseData::qvMotionHandle.getCurrentClass());
+    EXPECT_EQ(plan->point_queue.size(), 1u);
+}
+
 TEST_F(MotionHandlers, PlannedMovesWhileAnotherKindRunsAreDropped)
 {
     func_move_teach_normal(jog(1, 2, 0));

@@ -20,6 +20,22 @@ constexpr double kMinStep = 0.0005;
 constexpr double kSmoothing = 0.008;
 constexpr uint32_t kNoiseSeed = 15;
 constexpr double kNoiseMa = 10.0;
+// Current servo mode, where a joint turns freely under its torques: the
+// longest integration step, s; viscous damping and dry friction of the
+// bearings beyond the arm model's friction, Nm s/rad and Nm; the speed at
+// which static friction is probed, and below which a slowing joint comes to
+// rest, deg/s. Without an arm model: the inertia a drive feels, mA per
+// deg/s^2, and its damping, 1/s.
+constexpr double kTorqueStep = 0.0005;
+constexpr double kDampingNm = 2.0;
+constexpr double kBearingNm = 0.2;
+constexpr double kBreakaway = 0.1;
+constexpr double kRestSpeed = 0.01;
+constexpr double kNominalInertiaMa = 2.0;
+constexpr double kNominalDamping = 4.0;
+constexpr double kDeg = M_PI / 180.0;
+constexpr int kModeReg = 48;
+constexpr uint16_t kCurrentMode = 1, kPositionMode = 3;
 
 void put16(uint8_t* p, uint16_t v) {
     p[0] = (uint8_t)(v & 0xFF);
@@ -40,6 +56,10 @@ int32_t sat32(double v) {
     return (int32_t)std::max(-2147483648.0, std::min(2147483647.0, std::round(v)));
 }
 
+double sgn(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
+
+int32_t wide_reg(const uint16_t* regs, int r) { return (int32_t)((uint32_t)regs[r] | ((uint32_t)regs[r + 1] << 16)); }
+
 uint32_t status_id(int n) { return n == 5 ? 0x5FE : 0x82u + (uint32_t)n; }
 uint32_t register_id(int n) { return n == 5 ? 0x3FE : 0xF2u + (uint32_t)n; }
 
@@ -51,7 +71,7 @@ void SimNodes::defaults(Joint& j, int n) {
     j = Joint();
     j.regs[1] = (uint16_t)n;
     j.regs[3] = 0x0102;
-    j.regs[48] = 3;
+    j.regs[kModeReg] = kPositionMode;
     j.regs[65] = 3000;
     j.regs[66] = 4000;
     uint32_t min = (uint32_t)-1700000, max = 1700000;
@@ -102,7 +122,21 @@ void SimNodes::move(Joint& j) {
     if (dt < kMinStep) return;
     j.last = now;
     dt = std::min(dt, 0.1);
-    if (!j.enabled || j.regs[48] != 3) {
+    if (j.enabled && j.regs[kModeReg] == kCurrentMode) {
+        // An arm joint of the model turns with the whole arm (arm_dynamics).
+        if (modelled(j)) return;
+        double v = j.speed;
+        int steps = (int)std::ceil(dt / kTorqueStep);
+        double h = dt / steps;
+        for (int s = 0; s < steps; s++) {
+            double net = j.current_cmd + j.external + j.external_nm / kNominalNmPerMa;
+            v += h * (net / kNominalInertiaMa - kNominalDamping * v);
+            step_free(j, v, h);
+        }
+        filter_speed(j, dt);
+        return;
+    }
+    if (!j.enabled || j.regs[kModeReg] != kPositionMode) {
         j.speed = j.smooth_speed = j.acc = 0;
         return;
     }
@@ -110,10 +144,105 @@ void SimNodes::move(Joint& j) {
     double step = std::max(-vmax * dt, std::min(vmax * dt, j.target - j.pos));
     j.pos += step;
     j.speed = step / dt;
+    filter_speed(j, dt);
+}
+
+void SimNodes::filter_speed(Joint& j, double dt) {
     double k = dt / (kSmoothing + dt);
     double before = j.smooth_speed;
     j.smooth_speed += k * (j.speed - j.smooth_speed);
     j.acc += k * ((j.smooth_speed - before) / dt - j.acc);
+}
+
+bool SimNodes::modelled(const Joint& j) const {
+    if (&j == &second_ || !model_.valid) return false;
+    long n = &j - joints_;
+    return n >= 0 && n < std::min(dof_, model_.dof);
+}
+
+void SimNodes::step_free(Joint& j, double& v, double h) {
+    double vmax = j.regs[65] * 0.06;
+    v = std::max(-vmax, std::min(vmax, v));
+    j.pos += v * h;
+    // The drive's own limits stop the joint dead.
+    double lo = wide_reg(j.regs, 68) / 10000.0, hi = wide_reg(j.regs, 70) / 10000.0;
+    if (lo < hi && (j.pos < lo || j.pos > hi)) {
+        j.pos = std::max(lo, std::min(hi, j.pos));
+        v = 0;
+    }
+    j.speed = v;
+    // Switched back to position mode, the drive holds where it stands.
+    j.target = j.pos;
+}
+
+void SimNodes::torque_motion(int n) {
+    auto now = std::chrono::steady_clock::now();
+    double dt = std::chrono::duration<double>(now - torque_last_).count();
+    bool driven[ArmModel::kMaxJoints] = {};
+    bool any = false;
+    for (int i = 0; i < n; i++) {
+        const Joint& j = joints_[i];
+        driven[i] = j.state == NodeState::Application && !j.silent && j.enabled && j.regs[kModeReg] == kCurrentMode;
+        any = any || driven[i];
+    }
+    if (!any) {
+        torque_last_ = now;
+        return;
+    }
+    if (dt < kMinStep) return;
+    torque_last_ = now;
+    dt = std::min(dt, 0.1);
+    int steps = (int)std::ceil(dt / kTorqueStep);
+    double h = dt / steps;
+    const double zero[ArmModel::kMaxJoints] = {};
+    for (int s = 0; s < steps; s++) {
+        double pos[ArmModel::kMaxJoints] = {}, probe[ArmModel::kMaxJoints] = {};
+        double hold[ArmModel::kMaxJoints], moving[ArmModel::kMaxJoints], net[ArmModel::kMaxJoints] = {};
+        double inertia[ArmModel::kMaxJoints] = {};
+        for (int i = 0; i < n; i++) pos[i] = joints_[i].pos;
+        // What holds the arm still: its weight (and payload).
+        drive_currents(model_, pos, zero, zero, hold);
+        for (int i = 0; i < n; i++) {
+            if (!driven[i]) continue;
+            // The diagonal of the arm's inertia as the drive's current sees it.
+            double unit[ArmModel::kMaxJoints] = {}, with[ArmModel::kMaxJoints];
+            unit[i] = 1.0;
+            drive_currents(model_, pos, zero, unit, with);
+            inertia[i] = with[i] - hold[i];
+            if (std::fabs(inertia[i]) < 1e-6) inertia[i] = model_.sign[i] < 0 ? -kNominalInertiaMa : kNominalInertiaMa;
+            const Joint& j = joints_[i];
+            double ext = model_.nm_per_ma[i] != 0 ? j.external_nm / model_.nm_per_ma[i] : 0.0;
+            net[i] = j.current_cmd + j.external + ext - hold[i];
+            // At rest: probe friction in the way the torque pushes.
+            probe[i] = j.speed != 0 ? j.speed : sgn(net[i] / inertia[i]) * kBreakaway;
+        }
+        // What the friction (and the speed terms) take at the present speeds.
+        drive_currents(model_, pos, probe, zero, moving);
+        for (int i = 0; i < n; i++) {
+            if (!driven[i]) continue;
+            Joint& j = joints_[i];
+            double v = j.speed;
+            double per_nm = model_.nm_per_ma[i] != 0 ? model_.sign[i] / model_.nm_per_ma[i] : 0.0;
+            double friction = moving[i] - hold[i] + per_nm * kBearingNm * sgn(probe[i]);
+            double damping = per_nm * kDampingNm * v * kDeg;
+            if (v == 0) {
+                // Static friction holds the joint until the torque exceeds it.
+                if (std::fabs(net[i]) <= std::fabs(friction)) continue;
+                v = h * (net[i] - friction) / inertia[i];
+            } else {
+                double nv = v + h * (net[i] - friction - damping) / inertia[i];
+                // Friction brings the joint to rest; it does not turn it back.
+                bool resting = nv * v <= 0 || (std::fabs(nv) < std::fabs(v) && std::fabs(nv) < kRestSpeed);
+                v = resting ? 0.0 : nv;
+            }
+            step_free(j, v, h);
+        }
+    }
+    for (int i = 0; i < n; i++) {
+        if (!driven[i]) continue;
+        joints_[i].last = now;
+        filter_speed(joints_[i], dt);
+    }
 }
 
 void SimNodes::arm_dynamics() {
@@ -121,6 +250,7 @@ void SimNodes::arm_dynamics() {
     if (n == 0) return;
     double pos[ArmModel::kMaxJoints] = {}, speed[ArmModel::kMaxJoints] = {}, acc[ArmModel::kMaxJoints] = {};
     double ma[ArmModel::kMaxJoints];
+    torque_motion(n);
     for (int i = 0; i < n; i++) {
         Joint& j = joints_[i];
         if (j.state == NodeState::Application && !j.silent) move(j);
@@ -133,7 +263,7 @@ void SimNodes::arm_dynamics() {
 }
 
 int32_t SimNodes::drive_current(int n, const Joint& j) {
-    if (j.regs[48] == 1 && j.enabled) return j.external + j.current_cmd;
+    if (j.regs[kModeReg] == kCurrentMode && j.enabled) return j.external + j.current_cmd;
     bool modelled = &j != &second_ && model_.valid && n < model_.dof;
     if (!modelled) {
         double ext = j.external_nm / kNominalNmPerMa;
@@ -162,6 +292,7 @@ void SimNodes::status(int n, Joint& j, uint8_t bus, SimBridge& bridge) {
 
 void SimNodes::write_joint(Joint& j, uint8_t reg, uint32_t value, bool wide) {
     if (reg >= kRegs - 1) return;
+    uint16_t mode_before = j.regs[kModeReg];
     j.regs[reg] = (uint16_t)(value & 0xFFFF);
     if (wide) j.regs[reg + 1] = (uint16_t)(value >> 16);
     bool relay = gpio_.level(SimBridge::kRelayChip, SimBridge::kRelayLine) != 0;
@@ -175,6 +306,14 @@ void SimNodes::write_joint(Joint& j, uint8_t reg, uint32_t value, bool wide) {
         break;
     case 15:
         j.err = 0;
+        break;
+    case kModeReg:
+        // A change of servo mode starts from the joint's present state.
+        if (j.regs[kModeReg] != mode_before) {
+            j.target = j.pos;
+            j.current_cmd = 0;
+            j.speed = j.smooth_speed = j.acc = 0;
+        }
         break;
     default:
         break;
@@ -249,12 +388,12 @@ void SimNodes::joint_frame(int n, Joint& j, uint8_t bus, const CanFdDataCmd& f, 
         const uint8_t* slot = d + 8 * n;
         bool filled = n < 7 && std::memcmp(slot, kEmptyPosSlot, 8) != 0;
         bool addressed = filled && (!second || (d[63] & ~64) == 7 + n);
-        if (addressed && j.enabled && j.regs[48] == 3) j.target = get32(slot) / 10000.0;
+        if (addressed && j.enabled && j.regs[kModeReg] == kPositionMode) j.target = get32(slot) / 10000.0;
         if (!second || addressed) status(n, j, bus, bridge);
         return;
     }
     case 0x4F:
-        if (n < 7 && j.enabled && j.regs[48] == 1) j.current_cmd = get32(d + 4 * n);
+        if (n < 7 && j.enabled && j.regs[kModeReg] == kCurrentMode) j.current_cmd = get32(d + 4 * n);
         status(n, j, bus, bridge);
         return;
     case 0x0F: {

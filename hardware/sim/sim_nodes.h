@@ -63,9 +63,11 @@ public:
     void set_joint_silent(int n, bool silent);
     void set_joint_temperature(int n, uint16_t tenth_degree);
     void set_joint_voltage(int n, uint16_t centivolt);
-    // Motor current added to the drive's own, as an external torque would.
+    // Motor current added to the drive's own, as an external torque would;
+    // in current servo mode it turns the joint as that torque does.
     void set_external_current(int n, int32_t milliamp);
-    // An external torque on joint n, in Nm, converted as the drive's own torque.
+    // An external torque on joint n, in Nm, converted as the drive's own torque;
+    // in current servo mode it turns the joint.
     void set_external_torque(int n, double nm);
     // The arm whose dynamics the drives feel; an invalid model leaves the
     // current proportional to speed.
@@ -130,6 +132,14 @@ private:
     void power_check();
     void defaults(Joint& j, int n);
     void move(Joint& j);
+    void filter_speed(Joint& j, double dt);
+    // An arm joint whose motion the arm model drives.
+    bool modelled(const Joint& j) const;
+    // One step at speed v of a joint free of position control; v is zeroed at a limit.
+    void step_free(Joint& j, double& v, double h);
+    // Arm joints in current servo mode accelerate from their commanded and
+    // external torques against the arm's weight and friction.
+    void torque_motion(int n);
     // Moves the arm joints together and gives each the current its dynamics need.
     void arm_dynamics();
     int32_t drive_current(int n, const Joint& j);
@@ -168,6 +178,7 @@ private:
     int dof_ = 6;
     Joint joints_[kMaxJoints];
     ArmModel model_;
+    std::chrono::steady_clock::time_point torque_last_{};
     double noise_ma_ = 0;
     std::mt19937 rng_;
     Tool tool_;

@@ -4,43 +4,20 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "force_sensor.h"
 #include "qvBase.h"
+#include "qv_fastdds_pub.h"
 #include "qv_motion_management.h"
-#include "qv_six_force_calls.h"
 
 namespace {
-
-std::mutex g_mtx;
-std::vector<std::pair<FORCE_SET_POSE, uint8_t>> g_reports;
 
 int dof10()
 {
     return QvBaseData::dof > 10 ? 10 : QvBaseData::dof;
 }
 
-// The calibration result goes to the peer here.
-void six_force_report(const FORCE_SET_POSE& pose, uint8_t result)
-{
-    std::lock_guard<std::mutex> lock(g_mtx);
-    g_reports.emplace_back(pose, result);
-}
-
 } // namespace
-
-std::vector<std::pair<FORCE_SET_POSE, uint8_t>> qv_six_force_reports()
-{
-    std::lock_guard<std::mutex> lock(g_mtx);
-    return g_reports;
-}
-
-void qv_six_force_reports_clear()
-{
-    std::lock_guard<std::mutex> lock(g_mtx);
-    g_reports.clear();
-}
 
 qvSixForce::qvSixForce(const float poses[4][10])
 {
@@ -144,7 +121,7 @@ int qvSixForce::funcStateTransition()
     }
     uint8_t r = invoke_libalgo_set_sensor_calibration_data(&set);
     QV_LOG(ELOG_LVL_INFO, "six force result is %d", (int)r);
-    six_force_report(set, r);
+    pub_six_cfg(set, r);
     return 1;
 }
 

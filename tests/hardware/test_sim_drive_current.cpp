@@ -1,6 +1,9 @@
 // What the simulated drives report of their current on the bus.
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "libalgo_interface.h"
@@ -90,3 +93,157 @@ TEST_F(SimDriveCurrentTest, DrivesReportTheModelCurrentPlusAnExternalTorque) {
                     21.0);
     qv_hal_spi_close(spi);
 }
+
+namespace {
+
+// Drives in current servo mode: the arm joints move under their torques.
+class SimCurrentModeTest : public SimDriveCurrentTest {
+protected:
+    void SetUp() override {
+        SimDriveCurrentTest::SetUp();
+        spi_ = qv_hal_spi_init(SPI_DEV, 50000000);
+        ASSERT_NE(spi_, nullptr);
+        qv_sim::nodes().set_arm_model(model_);
+        qv_sim::nodes().set_current_noise(0, 1);
+        qv_gpio_ctrl(IO_POWER_5V, 1);
+        qv_gpio_ctrl(IO_POWER_RELAY, 1);
+        for (uint32_t n = 0; n < 6; n++) {
+            exchange(spi_, n + 1, {0x02, 0x49, 0x00});
+            exchange(spi_, n + 1, {0x02, 10, 1, 0});
+        }
+    }
+    void TearDown() override {
+        qv_hal_spi_close(spi_);
+        SimDriveCurrentTest::TearDown();
+    }
+    void set_mode(uint8_t mode) {
+        for (uint32_t n = 0; n < 6; n++) exchange(spi_, n + 1, {0x02, 48, mode, 0});
+    }
+    // The currents that hold the arm still where it stands, mA.
+    std::vector<int32_t> hold() {
+        double pos[7] = {}, none[7] = {}, ma[7] = {};
+        for (int n = 0; n < 6; n++) pos[n] = qv_sim::nodes().joint(n).pos;
+        qv_sim::drive_currents(model_, pos, none, none, ma);
+        return std::vector<int32_t>(ma, ma + 6);
+    }
+    // Commands these currents for about ms milliseconds of bus traffic.
+    void drive(const std::vector<int32_t>& ma, int ms) {
+        std::vector<uint8_t> d(48, 0);
+        for (size_t n = 0; n < ma.size(); n++) std::memcpy(&d[4 * n], &ma[n], 4);
+        d[47] = 1;
+        for (int i = 0; i < ms; i++) {
+            exchange(spi_, 0x4F, d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Holds the arm until every joint has come to rest.
+    void settle() {
+        for (int i = 0; i < 200; i++) {
+            bool rest = true;
+            for (int n = 0; n < 6; n++) rest = rest && qv_sim::nodes().joint(n).speed == 0;
+            if (rest) return;
+            drive(hold(), 10);
+        }
+        ADD_FAILURE() << "the arm does not come to rest";
+    }
+    // Moves the arm in position mode to q (degrees).
+    void move_to(const std::vector<double>& q) {
+        std::vector<uint8_t> d(64, 0);
+        for (size_t n = 0; n < q.size(); n++) {
+            int32_t v = (int32_t)std::lround(q[n] * 10000);
+            std::memcpy(&d[8 * n], &v, 4);
+        }
+        for (size_t n = q.size(); n < 7; n++) std::memset(&d[8 * n], 0xFF, 8);
+        d[63] = 1;
+        for (int i = 0; i < 1000; i++) {
+            exchange(spi_, 0x2F, d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            bool there = true;
+            for (size_t n = 0; n < q.size(); n++) there = there && std::fabs(qv_sim::nodes().joint(n).pos - q[n]) < 1e-6;
+            if (there) return;
+        }
+        ADD_FAILURE() << "the arm did not reach its pose";
+    }
+    std::vector<double> positions() {
+        std::vector<double> p;
+        for (int n = 0; n < 6; n++) p.push_back(qv_sim::nodes().joint(n).pos);
+        return p;
+    }
+    QVHalSpiDev* spi_ = nullptr;
+};
+
+struct TorqueCase {
+    const char* name;
+    int joint;
+    double extra_nm;    // commanded beyond the holding current
+    double external_nm; // pushed from outside
+    int way;            // the way the joint turns; 0: it stays
+};
+
+TEST_F(SimCurrentModeTest, JointsTurnUnderTheTorqueBeyondWhatHoldsThem) {
+    const TorqueCase cases[] = {
+        {"held", 0, 0, 0, 0},
+        {"pushed", 0, 0, 2.0, 1},
+        {"pushed back", 0, 0, -2.0, -1},
+        {"commanded", 0, 2.0, 0, 1},
+        {"push and command cancel", 0, -2.0, 2.0, 0},
+        {"below static friction", 0, 0, 0.1, 0},
+        {"wrist pushed", 5, 0, 1.0, 1},
+    };
+    move_to({0, -10, 80, 0, 60, 0});
+    set_mode(1);
+    settle();
+    for (const TorqueCase& c : cases) {
+        std::vector<int32_t> ma = hold();
+        ma[c.joint] += (int32_t)std::lround(c.extra_nm / model_.nm_per_ma[c.joint]);
+        qv_sim::nodes().set_external_torque(c.joint, c.external_nm);
+        std::vector<double> before = positions();
+        drive(ma, 150);
+        qv_sim::nodes().set_external_torque(c.joint, 0);
+        std::vector<double> after = positions();
+        for (int n = 0; n < 6; n++) {
+            double moved = after[n] - before[n];
+            if (n == c.joint && c.way != 0)
+                EXPECT_GT(moved * c.way, 0.5) << c.name;
+            else // the push and the command start a frame apart
+                EXPECT_NEAR(moved, 0.0, 0.05) << c.name << " joint " << n;
+        }
+        settle();
+    }
+}
+
+TEST_F(SimCurrentModeTest, UnheldJointFallsAndTheDriveLimitStopsIt) {
+    move_to({0, -10, 80, 0, 60, 0});
+    // Drive limits of the shoulder at -13 and -7 degrees.
+    std::vector<uint8_t> lo = {0x02, 68}, hi = {0x02, 70};
+    for (int k = 0; k < 4; k++) {
+        lo.push_back((uint8_t)((uint32_t)-130000 >> (8 * k)));
+        hi.push_back((uint8_t)((uint32_t)-70000 >> (8 * k)));
+    }
+    exchange(spi_, 2, lo);
+    exchange(spi_, 2, hi);
+    set_mode(1);
+    std::vector<int32_t> ma = hold();
+    ASSERT_GT(std::abs(ma[1]), 100) << "the shoulder carries the arm";
+    // Without its holding current the shoulder falls the other way.
+    int way = ma[1] > 0 ? -1 : 1;
+    ma[1] = 0;
+    drive(ma, 400);
+    qv_sim::JointView j = qv_sim::nodes().joint(1);
+    const double stop = way > 0 ? -7.0 : -13.0;
+    EXPECT_DOUBLE_EQ(j.pos, stop);
+    EXPECT_EQ(j.speed, 0.0);
+
+    // Back in position mode the drive holds there, with no jump.
+    set_mode(3);
+    std::vector<uint8_t> poll(24, 0);
+    poll[23] = 15;
+    for (int i = 0; i < 50; i++) {
+        exchange(spi_, 0x7F, poll);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_DOUBLE_EQ(qv_sim::nodes().joint(1).pos, stop);
+    EXPECT_DOUBLE_EQ(qv_sim::nodes().joint(1).target, stop);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "../qv_motion_management/motion_test_util.h"
 #include "drag_test_util.h"
@@ -79,6 +80,8 @@ TEST_F(DragTest, BothKindsRecordEveryTickAndStopRestoresPositionMode)
         EXPECT_TRUE(run(m, 1));
         EXPECT_EQ(stop.count("change ENUM_POS_SERVO_MODE"), 1);
         EXPECT_EQ(stop.count("qvMotionDrag stop QvBaseData::re_trajectory.Total_Num is 3"), 1);
+        EXPECT_EQ(qv_pub_calls().drag_finish, std::vector<int>{3}) << kind;
+        qv_pub_calls_clear();
         EXPECT_FLOAT_EQ(invoke_libalgo_get_control_loop_period(), 0.001f);
         const std::string line = "{\"point\":[0.0,-12.5,90.0,0.0,45.0,12.300000190734863]}\n";
         EXPECT_EQ(dir.read("drag_default.txt"), line + line + line) << kind;
@@ -96,6 +99,7 @@ TEST_F(DragTest, RecordingStopsAt300000Lines)
     m.funcSetCurrenStatus(STOP);
     EXPECT_TRUE(run(m, 1));
     EXPECT_EQ(log.count("Total_Num is 300000"), 1);
+    EXPECT_EQ(qv_pub_calls().drag_finish, std::vector<int>{300000});
     std::string text = dir.read("drag_default.txt");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 300000);
 }
@@ -111,6 +115,8 @@ TEST_F(DragTest, PauseContinueAndSlowStopGoThroughTheStopSteps)
         EXPECT_TRUE(run(m, 1)) << s;
         EXPECT_EQ(log.count("change ENUM_POS_SERVO_MODE"), 1) << s;
         EXPECT_EQ(log.count("qvMotionDrag stop"), 1) << s;
+        EXPECT_EQ(qv_pub_calls().drag_finish, std::vector<int>{1}) << s;
+        qv_pub_calls_clear();
         EXPECT_FLOAT_EQ(invoke_libalgo_get_control_loop_period(), 0.001f);
     }
 }
@@ -131,6 +137,8 @@ TEST_F(DragTest, DragLawFailureSendsNoCurrentAndStops)
     EXPECT_TRUE(mtest::drain(QvBaseData::queue_joint_cmd).empty());
     EXPECT_EQ(m.current_status, STOP);
     EXPECT_TRUE(run(m, 1));
+    EXPECT_EQ(log.count("change ENUM_POS_SERVO_MODE"), 1);
+    EXPECT_EQ(qv_pub_calls().drag_finish.size(), 1u);
     EXPECT_FLOAT_EQ(invoke_libalgo_get_control_loop_period(), 0.001f);
 }
 
@@ -154,6 +162,7 @@ TEST_F(DragTest, StarterHandsOverAndASecondStartTruncatesTheFile)
     ASSERT_NE(sm.funcRun(), 0); // the first drag's stop steps
     sm.funcDelete();
     EXPECT_EQ(log.count("Total_Num is 4"), 1);
+    EXPECT_EQ(qv_pub_calls().drag_finish, std::vector<int>{4});
     ASSERT_EQ(sm.funCurrentMode(), WORK_MODE_DRAG);
     EXPECT_EQ(sm.funcRun(), 0); // configures and opens the file afresh
     EXPECT_EQ(dir.read("drag_default.txt"), "");
@@ -165,6 +174,7 @@ TEST_F(DragTest, StarterHandsOverAndASecondStartTruncatesTheFile)
     EXPECT_EQ(sm.funCurrentMode(), 0);
     EXPECT_EQ(QvBaseData::arm_status, E_ARM_IDLE);
     EXPECT_EQ(dir.read("drag_default.txt"), "{\"point\":[0.0,-12.5,90.0,0.0,45.0,12.300000190734863]}\n");
+    EXPECT_EQ(qv_pub_calls().drag_finish, (std::vector<int>{4, 1}));
     drag_teach_config(DragTeachNone); // nothing runs: nothing happens
     EXPECT_EQ(sm.funCurrentMode(), 0);
 }
@@ -179,6 +189,31 @@ TEST_F(DragTest, UnopenableFileStillRecordsInMemory)
     EXPECT_EQ(log.count("Error opening or creating file"), 1);
     EXPECT_EQ(QvBaseData::re_trajectory.Total_Num, 2);
     EXPECT_EQ(m.fp, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DragTest, SensorDragTargetOutOfReachEndsThroughTheStopSteps)
+{
+    // The fed-back arm stands a quarter turn away from the commanded one: the
+    // drag target lies out of one period's reach of the commands.
+    qvMotionDrag m(DragTeachCustom);
+    m.start();
+    ASSERT_FALSE(run(m, 1));
+    QvBaseData::joints_current[0] += 90;
+    LogWatch log;
+    ASSERT_FALSE(run(m, 1));
+    EXPECT_EQ(log.count("drag_target pos x"), 1);
+    EXPECT_EQ(log.count("funcLoop ret is"), 1);
+    EXPECT_TRUE(QvBaseData::sys_err == 4099 || QvBaseData::sys_err == 4103) << QvBaseData::sys_err;
+    EXPECT_TRUE(mtest::drain(QvBaseData::queue_joint_cmd).empty());
+    EXPECT_EQ(m.current_status, STOP);
+    EXPECT_TRUE(run(m, 1));
+    EXPECT_EQ(log.count("change ENUM_POS_SERVO_MODE"), 1);
+    EXPECT_EQ(qv_pub_calls().drag_finish, std::vector<int>{0});
+    EXPECT_FLOAT_EQ(invoke_libalgo_get_control_loop_period(), 0.001f);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "force_sensor.h"
 #include "qv_motion_management.h"
 #include "qv_six_force.h"
-#include "qv_six_force_calls.h"
 
 using mtest::LogWatch;
 
@@ -30,8 +29,9 @@ void cross(const double* a, const double* b, double* out)
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-// The raw wrench the sensor reports at joints q (degrees).
-void sensor_wrench(const float* q, float* out)
+// The raw wrench the sensor reports at joints q (degrees); about_origin:
+// the moment about the sensor's origin instead of its measuring point.
+void sensor_wrench(const float* q, float* out, bool about_origin = false)
 {
     Pose p = invoke_forward_kinematics(q);
     double w = p.quaternion.w, x = p.quaternion.x, y = p.quaternion.y, z = p.quaternion.z;
@@ -44,7 +44,7 @@ void sensor_wrench(const float* q, float* out)
     double t[3];
     cross(kCentre, g, t);
     double f[3] = {g[0] + kOffset[0], g[1] + kOffset[1], g[2] + kOffset[2]};
-    const double origin[3] = {0, 0, kOriginZ};
+    const double origin[3] = {0, 0, about_origin ? 0.0 : kOriginZ};
     double shift[3];
     cross(origin, f, shift);
     for (int i = 0; i < 3; i++) {
@@ -59,7 +59,6 @@ protected:
     {
         mtest::reset_motion_state();
         invoke_libalgo_set_robot_type("VO65", "6F");
-        qv_six_force_reports_clear();
         const float start[6] = {0, 0, 90, 0, 60, 0};
         for (int j = 0; j < 6; j++)
             QvBaseData::joint_info[j].pos = start[j];
@@ -113,24 +112,29 @@ TEST_F(SixForce, IdentifiesTheSimulatedLoad)
     for (int p = 0; p < 4; p++)
         EXPECT_EQ(quiet[p], 1000) << p; // 1000 ms of settling at 1 ms per tick
 
-    auto reports = qv_six_force_reports();
+    // One report, with the four poses, the wrench recorded at each and the result.
+    auto reports = qv_pub_calls().six_cfg;
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].second, 1);
     EXPECT_EQ(log.count("six force result is 1"), 1);
+    const FORCE_SET_POSE& set = reports[0].first;
     for (int p = 0; p < 4; p++) {
         float want[6];
-        sensor_wrench(poses[p], want);
+        sensor_wrench(poses[p], want, true);
         for (int j = 0; j < 6; j++)
-            EXPECT_FLOAT_EQ(reports[0].first.target[p][j], poses[p][j]);
-        EXPECT_EQ(reports[0].first.target[p][6], 0.0f);
-        EXPECT_NEAR(reports[0].first.force_data[p][0], want[0], 1e-4);
+            EXPECT_FLOAT_EQ(set.target[p][j], poses[p][j]) << p << " " << j;
+        EXPECT_EQ(set.target[p][6], 0.0f) << p;
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(set.force_data[p][k], want[k], 1e-4) << p << " " << k;
+        for (int k = 3; k < 6; k++)
+            EXPECT_NEAR(set.force_data[p][k], want[k], 1e-5) << p << " " << k;
     }
     Algo_Center_G c = libalgo_get_sensor_calibration_data();
     EXPECT_NEAR(c.rx, kCentre[0], 1e-3);
     EXPECT_NEAR(c.ry, kCentre[1], 1e-3);
     EXPECT_NEAR(c.rz, kCentre[2], 1e-3);
     EXPECT_NEAR(c.G_b.data[2][0], -kMass * kG, 1e-2);
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < 6; i++)
         EXPECT_NEAR(c.f0[i], kOffset[i], 1e-3) << i;
 }
 
@@ -143,7 +147,7 @@ TEST_F(SixForce, StopAbandonsAndAnotherModeBlocksTheStart)
     six_force_stop();
     run(10, quiet);
     EXPECT_EQ(QvBaseData::qvMotionHandle.funCurrentMode(), 0);
-    EXPECT_TRUE(qv_six_force_reports().empty());
+    EXPECT_TRUE(qv_pub_calls().six_cfg.empty());
     six_force_stop(); // nothing runs: nothing happens
 }
 

@@ -10,6 +10,7 @@
 #include "qv_algorithm_calls.h"
 #include "qv_algorithm_units.h"
 #include "qv_log.h"
+#include "robot_default_params.h"
 #include "qvix_ikine.h"
 #include "qvix_ikine_global.h"
 #include "qvix_kinematics.h"
@@ -40,6 +41,21 @@ SensorType invoke_sensor_type_of(const std::string& sensor)
         {"B", _B}, {"ZF", _ZF}, {"6F", _SF}, {"6FB", ISF}};
     auto it = kSensors.find(sensor);
     return it == kSensors.end() ? _B : it->second;
+}
+
+int invoke_robot_default_dof(const std::string& model, const std::string& sensor)
+{
+    RobotType type = invoke_robot_type_of(model);
+    SensorType kind = invoke_sensor_type_of(sensor);
+    // Unknown names map to the first entries; only their own names mean them.
+    if ((type == VO65 && model != "VO65") || (kind == _B && sensor != "B"))
+        return 0;
+    const RobotDefaultParams* m = robot_default_params((uint32_t)type);
+    if (m == nullptr)
+        return 0;
+    if (!m->any_sensor && ((uint32_t)kind >= ROBOT_DEFAULT_SENSOR_COUNT || !m->sensor_ok[kind]))
+        return 0;
+    return m->dof;
 }
 
 int invoke_libalgo_set_robot_type(std::string model, std::string sensor)

@@ -27,6 +27,9 @@ int invoke_libalgo_set_robot_type(std::string model, std::string sensor);
 // The name tables of the robot-type selection; an unknown name gives 0.
 RobotType invoke_robot_type_of(const std::string& model);
 SensorType invoke_sensor_type_of(const std::string& sensor);
+// The joint count the library loads for this model and sensor; 0 for a name
+// it does not know or a pair it has no defaults for. Reads constant tables only.
+int invoke_robot_default_dof(const std::string& model, const std::string& sensor);
 void invoke_libalgo_set_control_loop_period(float period);
 float invoke_libalgo_get_control_loop_period();
 // Converts alpha and offset of *dh to radians in place.

@@ -77,6 +77,13 @@ void qv_update_refused()
     pub_update_state();
 }
 
+bool qv_update_name_known(const std::string& name)
+{
+    if (name.size() == 6 && name.compare(0, 5, "joint") == 0)
+        return name[5] >= '1' && name[5] <= '7';
+    return name == "tool" || name == "coprocessor";
+}
+
 void qv_update_dispatch()
 {
     UPDATE_MANAGE& u = QvBaseData::updateManage;
@@ -84,7 +91,9 @@ void qv_update_dispatch()
         return;
     const std::string name = u.name;
     const std::string path = u.file_path;
-    if (name.size() == 6 && name.compare(0, 5, "joint") == 0 && name[5] >= '1' && name[5] <= '7')
+    if (!qv_update_name_known(name))
+        QV_LOG(ELOG_LVL_ERROR, "update name %s unknown", name.c_str());
+    else if (name.compare(0, 5, "joint") == 0)
         joint_update(name[5] - '0', path.c_str());
     else if (name == "tool")
         end_update(path.c_str());

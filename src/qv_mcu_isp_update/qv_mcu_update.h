@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Largest image a job accepts.
 constexpr long QV_UPDATE_MAX_IMAGE = 4L * 1024 * 1024;
@@ -15,6 +16,9 @@ uint8_t* read_file(const char* file, int* len);
 void qv_update_progress(uint8_t rate);
 // Reports a job that ended before its device was touched.
 void qv_update_refused();
+
+// True for a job qv_update_dispatch knows: "joint1" to "joint7", "tool", "coprocessor".
+bool qv_update_name_known(const std::string& name);
 
 // Runs the job that updateManage names when one is requested, then clears
 // the request.

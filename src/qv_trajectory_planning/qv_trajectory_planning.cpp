@@ -49,6 +49,14 @@ int qvMotionTrajectoryPlanning::add(PLAN_INPUT_POINT pt, float bend_r, float v, 
     }
     pt.Blend_r = pt.Blend_r_new = bend_r;
     pt.ratio_v = pt.ratio_a = v;
+    if (planned_) {
+        if (pending_.size() >= TRAJECTORY_MAX_POINTS - 1) {
+            QV_LOG(ELOG_LVL_ERROR, "trajectory queue is full %d", (int)pending_.size());
+            return -1;
+        }
+        pending_.push_back({pt, info});
+        return 0;
+    }
     float start[10];
     start_joints(start);
     if (invoke_libalgo_add_queue_point(pt, start) != 1) {
@@ -125,7 +133,40 @@ int qvMotionTrajectoryPlanning::funAddMoveC(BasePose via, BasePose to, float ben
 
 int qvMotionTrajectoryPlanning::funStartConfig()
 {
+    if (planned_) {
+        released_ = pending_.size();
+        return 0;
+    }
     funcSetCurrenStatus(CONFIG);
+    return 0;
+}
+
+int qvMotionTrajectoryPlanning::start_pending()
+{
+    planned_ = false;
+    // Moves released by a start run at once; moves that came after it wait
+    // for the next start, as they would on an idle arm.
+    const bool release = released_ > 0;
+    size_t count = release ? released_ : pending_.size();
+    released_ = 0;
+    // The finished plan leaves the arm at rest at its end: the next one
+    // starts there.
+    while (count-- > 0 && !pending_.empty()) {
+        PendingMove m = pending_.front();
+        pending_.pop_front();
+        float start[10];
+        start_joints(start);
+        if (invoke_libalgo_add_queue_point(m.point, start) != 1) {
+            QV_LOG(ELOG_LVL_ERROR, "trajectory queue is full %d",
+                   libalgo_get_trajectory_end_point_number());
+            continue;
+        }
+        point_queue.enqueue(m.info);
+    }
+    // Collecting moves, the arm stands.
+    if (!release)
+        QvBaseData::arm_status = E_ARM_IDLE;
+    funcSetCurrenStatus(release ? CONFIG : WAIT);
     return 0;
 }
 
@@ -157,6 +198,9 @@ void qvMotionTrajectoryPlanning::report_failure()
         has_info_ = true;
     }
     point_queue.clear();
+    pending_.clear();
+    planned_ = false;
+    released_ = 0;
     invoke_libalgo_clear_input_point();
     if (has_info_)
         report(MOVE_REACH_FAILED);
@@ -164,6 +208,13 @@ void qvMotionTrajectoryPlanning::report_failure()
 
 int qvMotionTrajectoryPlanning::startConfig()
 {
+    // A start while the plan is stepped (the trajectory-connect command sets
+    // CONFIG directly) releases the waiting moves; the plan goes on.
+    if (planned_) {
+        released_ = pending_.size();
+        funcSetCurrenStatus(stepped_);
+        return funcRun();
+    }
     invoke_libalgo_set_control_loop_period(0.001f);
     QvBaseData::period = 0.001f;
     if (!started_) {
@@ -179,6 +230,7 @@ int qvMotionTrajectoryPlanning::startConfig()
         return 1;
     }
     reached_ = 0;
+    planned_ = true;
     funcSetCurrenStatus(LOOP);
     return 0;
 }
@@ -226,6 +278,7 @@ int qvMotionTrajectoryPlanning::funcLoop()
 {
     // A continue that arrives while the pause still brakes waits for rest:
     // the pause rewrites the segment only once the arm stands.
+    stepped_ = LOOP;
     if (braking_)
         return brake(false) < 0 ? 1 : 0;
     at_rest_ = false;
@@ -256,6 +309,8 @@ int qvMotionTrajectoryPlanning::funcLoop()
             has_info_ = true;
             report(1);
         }
+        if (!pending_.empty())
+            return start_pending();
         if (has_info_)
             report(0);
         return 1;
@@ -280,6 +335,7 @@ int qvMotionTrajectoryPlanning::brake(bool slow)
 
 int qvMotionTrajectoryPlanning::funcPause()
 {
+    stepped_ = PAUSE;
     QvBaseData::arm_status = E_ARM_PAUSE;
     if (!started_)
         return 0;
@@ -300,6 +356,7 @@ int qvMotionTrajectoryPlanning::funcContinue()
 
 int qvMotionTrajectoryPlanning::funcSlowStop()
 {
+    stepped_ = SLOW_STOP;
     QvBaseData::arm_status = E_ARM_SLOW_STOP;
     if (!started_) {
         report_failure();
@@ -331,6 +388,7 @@ int qvMotionTrajectoryPlanning::quick_stop()
 
 int qvMotionTrajectoryPlanning::funcStop()
 {
+    stepped_ = STOP;
     if (started_ && quick_stop() == 0)
         return 0;
     report_failure();

@@ -2,6 +2,8 @@
 // pre-planned together and stepped once per control tick.
 #pragma once
 
+#include <deque>
+
 #include "qvBase.h"
 #include "qv_motion_base.h"
 #include "qv_queue.h"
@@ -26,19 +28,24 @@ public:
 
     // Each queues one move and its reach key and sets WAIT; -1 (nothing
     // queued) for a ratio that is zero, negative or not finite, a full
-    // planner queue, or a pose without a joint solution.
+    // planner queue, or a pose without a joint solution. While a plan is
+    // being stepped the move waits, the status is left alone, and the move
+    // is planned from the end of that plan once the arm gets there.
     int funAddMoveJ(float* joints, float bend_r, float v, MoveInfo info);
     int funAddMoveL(BasePose pose, float bend_r, float v, MoveInfo info);
     int funAddMoveL(BasePose pose, float bend_r, float v, MoveInfo info, float* joints);
     int funAddMoveJ_P(BasePose pose, float bend_r, float v, MoveInfo info);
     int funAddMoveN(BasePose pose, float bend_r, float v, MoveInfo info);
     int funAddMoveC(BasePose via, BasePose to, float bend_r, float v, MoveInfo info, int loop);
+    // CONFIG; while a plan is being stepped, releases the moves that wait.
     int funStartConfig();
 
     ThreadSafeQueue<MoveInfo> point_queue;
 
 private:
     int add(PLAN_INPUT_POINT pt, float bend_r, float v, const MoveInfo& info);
+    // Queues the moves that came during the plan that just ended; 0 to go on.
+    int start_pending();
     // Where the next move starts: the mode's own command once it has moved.
     void start_joints(float* out);
     // Sends the set-point of one planner step; -1 when it has none or the
@@ -60,4 +67,15 @@ private:
     uint32_t reached_ = 0;  // reach reports of the running plan
     MoveInfo last_info_ = {};
     bool has_info_ = false;
+
+    // Moves that came while a plan was stepped: re-planning at once would
+    // restart from rest, in the middle of a motion.
+    struct PendingMove {
+        PLAN_INPUT_POINT point;
+        MoveInfo info;
+    };
+    std::deque<PendingMove> pending_;
+    bool planned_ = false;  // a pre-planned plan is being stepped
+    size_t released_ = 0;   // pending moves that a start has released
+    FunStatus stepped_ = LOOP;  // the status of the last step of the plan
 };

@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "test_wait.h"
 #include "fastdds_test_util.h"
 #include "qv_fastdds.h"
 #include "qv_fdcan_data.h"
@@ -27,15 +28,8 @@ using ftest::movctl_async;
 using ftest::parse_record;
 using ftest::Sample;
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool wait_for(const std::function<bool()>& cond, int ms)
-{
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!cond() && Clock::now() < end)
-        sleep_ms(5);
-    return cond();
-}
+using testkit::sleep_ms;
+using testkit::wait_for;
 
 JointInfo joint(int n)
 {
@@ -45,7 +39,7 @@ JointInfo joint(int n)
 
 bool idle() { return ftest::mode_number() == 0; }
 
-class Arm : public ::testing::Environment {
+class Arm : public ftest::EndlessThreads {
 public:
     void SetUp() override
     {
@@ -79,12 +73,6 @@ public:
         // Bring-up done: the tool board's version is known, the handshake is next.
         QvBaseData::ending_status.hardware_version = 1;
         QvBaseData::work_mode = CTRL_MODE_WAIT_CFG;
-    }
-    // The threads never end: leave without destroying what they use.
-    void TearDown() override
-    {
-        fflush(stdout);
-        _exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
     }
 };
 const auto* const kArm = ::testing::AddGlobalTestEnvironment(new Arm);

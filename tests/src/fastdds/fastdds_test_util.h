@@ -4,6 +4,7 @@
 #ifndef FASTDDS_TEST_UTIL_H
 #define FASTDDS_TEST_UTIL_H
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "elog.h"
+#include "test_log.h"
 #include "libalgo_interface.h"
 #include "qvBase.h"
 #include "qv_algorithm.h"
@@ -83,21 +85,19 @@ inline std::string slurp(const std::string& path)
 }
 
 // Counts log lines written after its construction.
-class LogWatch {
-public:
-    LogWatch() : start_(slurp(kLogPath).size()) {}
-    std::string text() const { return slurp(kLogPath).substr(start_); }
-    int count(const std::string& what) const
-    {
-        std::string s = text();
-        int n = 0;
-        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size()))
-            n++;
-        return n;
-    }
+struct LogWatch : testkit::LogWatch {
+    LogWatch() : testkit::LogWatch(kLogPath) {}
+};
 
-private:
-    size_t start_;
+// The environment of a test program whose threads never end: it leaves
+// without destroying what they use, with the tests' verdict.
+class EndlessThreads : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        fflush(stdout);
+        _exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+    }
 };
 
 inline void clear_modes()

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <thread>
 
+#include "test_wait.h"
 #include "fastdds_test_util.h"
 #include "qv_fastdds.h"
 
@@ -19,7 +20,7 @@ using ftest::movctl_async;
 using ftest::parse_record;
 using ftest::Sample;
 
-class Controller : public ::testing::Environment {
+class Controller : public ftest::EndlessThreads {
 public:
     void SetUp() override
     {
@@ -40,24 +41,11 @@ public:
         }
         std::thread(pthread_fastdds).detach();
     }
-    // The DDS thread never ends: leave without destroying what it uses.
-    void TearDown() override
-    {
-        fflush(stdout);
-        _exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
-    }
 };
 const auto* const kController = ::testing::AddGlobalTestEnvironment(new Controller);
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool wait_for(const std::function<bool()>& cond, int ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!cond() && std::chrono::steady_clock::now() < end)
-        sleep_ms(5);
-    return cond();
-}
+using testkit::sleep_ms;
+using testkit::wait_for;
 
 // Runs a publish and checks that movctl found the controller's reader.
 void publish(const std::string& args)

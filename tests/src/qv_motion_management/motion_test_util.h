@@ -11,7 +11,10 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "elog.h"
 #include "test_log.h"
@@ -20,6 +23,12 @@
 #include "qvBase.h"
 #include "qv_algorithm.h"
 #include "qv_fastdds_pub_calls.h"
+#include "qv_fdcan_thread.h"
+#include "qv_gpio.h"
+#include "qv_joint_otg_thread.h"
+#include "qv_motion_thread.h"
+#include "sim_arm.h"
+#include "test_wait.h"
 
 namespace mtest {
 
@@ -63,6 +72,38 @@ inline void reset_motion_state(const char* model = "VO65")
     QvBaseData::dof = (uint8_t)libalgo_get_rbt_dof();
     invoke_libalgo_set_control_loop_period(0.001f);
     qv_pub_calls_clear();
+}
+
+// Powers the simulated arm (already reset and given its model), releases and
+// enables its six joints and runs the bus, motion and expansion-axis threads.
+// The threads never end: the program leaves without destroying what they use.
+inline void run_sim_arm(int collision_stage)
+{
+    qv_gpio_ctrl(IO_POWER_5V, 1);
+    qv_gpio_ctrl(IO_POWER_RELAY, 1);
+    QvBaseData::arm_config.collision_stage = collision_stage;
+    for (uint32_t n = 0; n < 6; n++) {
+        uint8_t release[3] = {0x02, 0x49, 0x00};
+        funcGeneralFrameWR(1, n, release, 3);
+    }
+    funcRadioRegisterWrite(ARM_DEVICE1, 255, 10, 1);
+    QvBaseData::work_mode = CTRL_MODE_MOTION;
+    std::atexit([] { _exit(::testing::UnitTest::GetInstance()->Failed() ? 1 : 0); });
+    std::thread(pthread_fdcan_handle).detach();
+    std::thread(pthread_motion_management).detach();
+    std::thread(pthread_motion_fdcan2).detach();
+}
+
+// A joint's record as the bus thread last wrote it.
+inline JointInfo joint(int n)
+{
+    std::lock_guard<std::mutex> lock(QvBaseData::force_mtx_);
+    return QvBaseData::joint_info[n];
+}
+
+inline bool wait_for(const std::function<bool()>& cond, int ms)
+{
+    return testkit::wait_for(cond, ms, 2);
 }
 
 // A mode whose operations are scripted; it counts its calls.

@@ -87,38 +87,14 @@ void start_threads_once()
         tune_drag_gains();
         // The tool board's sensor answers from power-up on.
         qv_sim::nodes().set_boot_to_application(true);
-        qv_gpio_ctrl(IO_POWER_5V, 1);
-        qv_gpio_ctrl(IO_POWER_RELAY, 1);
-        QvBaseData::arm_config.collision_stage = 6;
-        for (uint32_t n = 0; n < 6; n++) {
-            uint8_t release[3] = {0x02, 0x49, 0x00};
-            funcGeneralFrameWR(1, n, release, 3);
-        }
-        funcRadioRegisterWrite(ARM_DEVICE1, 255, 10, 1);
-        QvBaseData::work_mode = CTRL_MODE_MOTION;
-        // The threads never end: leave without destroying the state they use.
-        std::atexit([] { _exit(::testing::UnitTest::GetInstance()->Failed() ? 1 : 0); });
-        std::thread(pthread_fdcan_handle).detach();
-        std::thread(pthread_motion_management).detach();
-        std::thread(pthread_motion_fdcan2).detach();
+        mtest::run_sim_arm(6);
         return true;
     }();
     (void)started;
 }
 
-JointInfo joint(int n)
-{
-    std::lock_guard<std::mutex> lock(QvBaseData::force_mtx_);
-    return QvBaseData::joint_info[n];
-}
-
-bool wait_for(const std::function<bool()>& cond, int ms)
-{
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!cond() && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return cond();
-}
+using mtest::joint;
+using mtest::wait_for;
 
 bool idle() { return QvBaseData::qvMotionHandle.funCurrentMode() == 0; }
 

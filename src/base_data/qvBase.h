@@ -552,3 +552,9 @@ public:
     static e_arm_status arm_status;
     static QVHalSpiDev* spi_dev;
 };
+
+// Joints a command covers: dof, at most the ten a command record holds.
+inline int qv_dof10()
+{
+    return QvBaseData::dof > 10 ? 10 : QvBaseData::dof;
+}

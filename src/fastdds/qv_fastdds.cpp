@@ -54,12 +54,6 @@ int64_t now_ms()
     return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
-int dof_count()
-{
-    int n = QvBaseData::dof;
-    return n > 10 ? 10 : n;
-}
-
 SystemConfig::SoftwareVersionData version_record(const char* name, const std::string& build,
                                                  const std::string& version)
 {
@@ -101,7 +95,7 @@ Arm::SixForceData force_record(const float* f)
 
 void joint_array(const std::array<float, 10>& in, float* out)
 {
-    int n = dof_count();
+    int n = qv_dof10();
     for (int i = 0; i < 10; i++)
         out[i] = i < n ? in[i] : 0.0f;
 }
@@ -263,7 +257,7 @@ void update_version_cfg(SoftwareBuildInfo& version)
 void pub_version(SoftwareBuildInfo version)
 {
     update_version_cfg(version);
-    for (int i = 0; i < dof_count(); i++)
+    for (int i = 0; i < qv_dof10(); i++)
         update_cfg(UPDATE_JOINT_HARD_VERSION, i, (int)QvBaseData::joint_info[i].hard_version);
 }
 
@@ -340,7 +334,7 @@ void joint_enable_clear()
 
 void joint_info_get()
 {
-    for (int i = 0; i < dof_count(); i++) {
+    for (int i = 0; i < qv_dof10(); i++) {
         JointInfo& j = QvBaseData::joint_info[i];
         if (!j.online) {
             j.update_info = 5;
@@ -425,7 +419,7 @@ Arm::ArmStatusData arm_status_record()
     Arm::ArmStatusData s{};
     float joints[10] = {};
     bool forced = QvBaseData::arm_config.robot_power == 0 || QvBaseData::current_mode != WORK_MODE_REAL;
-    for (int i = 0; i < dof_count(); i++) {
+    for (int i = 0; i < qv_dof10(); i++) {
         const JointInfo& j = QvBaseData::joint_info[i];
         Arm::JointInfoData& o = s.m_joints[i];
         o.m_id = i;
@@ -755,7 +749,7 @@ const std::function<void(MoveConfig::TeachStepData)> func_move_teach_step = [](M
     }
     qvMotionTrajectoryPlanning* plan = new qvMotionTrajectoryPlanning();
     float joints[10] = {};
-    for (int i = 0; i < dof_count(); i++)
+    for (int i = 0; i < qv_dof10(); i++)
         joints[i] = QvBaseData::joint_info[i].pos;
     int rc = -1;
     if (t.m_type == 1) {
@@ -831,7 +825,7 @@ const std::function<void(MoveConfig::MoveCanfdData)> func_move_canfd_sub = [](Mo
     std::lock_guard<std::mutex> library(qv_algo_library_mutex());
     std::lock_guard<std::mutex> requests(machine().state_machine_mutex);
     int mode = machine().funCurrentMode();
-    int n = dof_count();
+    int n = qv_dof10();
     bool follow = d.m_follow != 0;
     if (d.m_mode == 3) {
         if (mode != WORK_MODE_PASSTHROUGH_CURRENT) {
@@ -935,7 +929,7 @@ void set_all_joints(const Joint::ConfigData& c)
 {
     joint_enable_clear();
     std::vector<int> to_enable;
-    for (int i = 0; i < dof_count(); i++) {
+    for (int i = 0; i < qv_dof10(); i++) {
         const JointInfo& j = QvBaseData::joint_info[i];
         if (c.m_data[i] == 0)
             funcConfigJointEnable(ARM_DEVICE1, (uint8_t)i, false);
@@ -1003,12 +997,12 @@ void expand_joint(const Joint::ConfigData& c)
 
 const std::function<void(Arm::SetArmInitPoseData)> func_arm_initpos_config = [](Arm::SetArmInitPoseData d) {
     std::lock_guard<std::mutex> lock(qv_algo_library_mutex());
-    for (int i = 0; i < dof_count(); i++)
+    for (int i = 0; i < qv_dof10(); i++)
         QvBaseData::arm_config.initialPosture[i] = d.m_joint[i];
 };
 
 const std::function<void(Arm::SetZeroOffsetData)> func_set_joint_zero_offset = [](Arm::SetZeroOffsetData d) {
-    for (int i = 0; i < dof_count(); i++)
+    for (int i = 0; i < qv_dof10(); i++)
         QV_LOG(ELOG_LVL_INFO, "offset_data[%d] = %f\n", i, d.m_offset[i]);
 };
 
@@ -1053,7 +1047,7 @@ const std::function<void(Frame::CoordToolData)> func_current_tool_frame = [](Fra
 
 const std::function<void(Arm::SetDHData)> func_set_dh_config = [](Arm::SetDHData d) {
     DH dh = {};
-    for (int i = 0; i < dof_count() && i < ALGO_MAX_JOINTS; i++) {
+    for (int i = 0; i < qv_dof10() && i < ALGO_MAX_JOINTS; i++) {
         dh.d[i] = d.m_dh[i].m_d;
         dh.a[i] = d.m_dh[i].m_a;
         dh.alpha[i] = d.m_dh[i].m_alpha;
@@ -1146,7 +1140,7 @@ const std::function<void(Joint::ConfigData)> func_joint_config = [](Joint::Confi
         return;
     case JOINT_CFG_SET_RUN_DIRECTION: {
         std::lock_guard<std::mutex> lock(qv_algo_library_mutex());
-        for (int i = 0; i < dof_count(); i++) {
+        for (int i = 0; i < qv_dof10(); i++) {
             QvBaseData::joint_info[i].direction = c.m_data[i];
             QV_LOG(ELOG_LVL_INFO, "direction[%d] = %d", i, QvBaseData::joint_info[i].direction);
         }

@@ -41,12 +41,6 @@ qvStateMachine& machine()
     return QvBaseData::qvMotionHandle;
 }
 
-int dof_count()
-{
-    int n = QvBaseData::dof;
-    return n > 10 ? 10 : n;
-}
-
 bool simulation()
 {
     return QvBaseData::current_mode == WORK_MODE_SIMULATION;
@@ -125,7 +119,7 @@ void set_dynamics(const ParamSetValueData& d, bool automatic)
     QV_LOG(ELOG_LVL_INFO, "%s", name);
     if (automatic)
         QV_LOG(ELOG_LVL_INFO, "param.m_value.size()");
-    const int n = dof_count();
+    const int n = qv_dof10();
     if (!exactly(d, (size_t)(5 * n), name))
         return;
     auto at = [&](int g, int j) { return d.m_value[(size_t)(g * n + j)].m_float_value; };

@@ -14,11 +14,6 @@
 
 namespace {
 
-int dof10()
-{
-    return QvBaseData::dof > 10 ? 10 : QvBaseData::dof;
-}
-
 } // namespace
 
 std::string drag_point_line(const float* joints, int dof)
@@ -53,7 +48,7 @@ void qvMotionDrag::closeFile()
 
 int qvMotionDrag::startConfig()
 {
-    int dof = dof10();
+    int dof = qv_dof10();
     for (int j = 0; j < dof; j++)
         QvBaseData::joints_cmd[j] = QvBaseData::joint_info[j].pos;
     invoke_libalgo_set_control_loop_period(0.002f);
@@ -91,7 +86,7 @@ void qvMotionDrag::record()
     RE_TRAJECTORY& rt = QvBaseData::re_trajectory;
     if (rt.Total_Num >= RE_TRAJECTORY_MAX_STEPS)
         return;
-    int dof = dof10();
+    int dof = qv_dof10();
     float q[10] = {};
     for (int j = 0; j < dof; j++)
         q[j] = QvBaseData::joint_info[j].pos;
@@ -121,7 +116,7 @@ int qvMotionDrag::loopCurrent()
     std::memset(&c, 0, sizeof(c));
     c.mode = ENUM_CURRENT_SERVO_MODE;
     c.servo_cycle = 2;
-    for (int j = 0; j < dof10(); j++) {
+    for (int j = 0; j < qv_dof10(); j++) {
         c.id[j] = 1;
         c.current_feed_forward[j] = (int32_t)currents[j];
     }
@@ -150,20 +145,7 @@ int qvMotionDrag::loopCustom()
     float t = invoke_libalgo_get_control_loop_period();
     if (!(t > 0))
         t = 0.002f;
-    JointPosServoCmd c;
-    std::memset(&c, 0, sizeof(c));
-    c.mode = ENUM_POS_SERVO_MODE;
-    c.servo_cycle = 1;
-    c.speed_feed_forward_flag = 1;
-    for (int j = 0; j < dof10(); j++) {
-        float v = (q[j] - QvBaseData::joints_cmd[j]) / t;
-        QvBaseData::joints_cmd[j] = q[j];
-        QvBaseData::joints_cmd_speed[j] = v;
-        c.id[j] = 1;
-        c.pos[j] = q[j];
-        c.speed_feed_forward[j] = v;
-    }
-    QvBaseData::queue_joint_cmd.enqueue(c);
+    send_joint_positions(q, QvBaseData::joints_cmd, t, 1);
     QvBaseData::arm_status = E_ARM_CURRENT_DRAG;
     record();
     return 0;

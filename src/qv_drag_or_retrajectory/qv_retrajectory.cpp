@@ -18,11 +18,6 @@ namespace {
 
 constexpr float kPeriod = 0.002f;
 
-int dof10()
-{
-    return QvBaseData::dof > 10 ? 10 : QvBaseData::dof;
-}
-
 int start_mode(std::vector<RetrajPoint> points, int source_id, bool full)
 {
     qvStateMachine& sm = QvBaseData::qvMotionHandle;
@@ -110,7 +105,7 @@ int qvMotionRetraj::startConfig()
     started_ = true;
     invoke_libalgo_set_control_loop_period(kPeriod);
     Refilter_clear();
-    int dof = dof10();
+    int dof = qv_dof10();
     float far = 0;
     for (int j = 0; j < dof; j++) {
         start_[j] = QvBaseData::joint_info[j].pos;
@@ -131,21 +126,7 @@ int qvMotionRetraj::startConfig()
 
 void qvMotionRetraj::send(const float* q)
 {
-    JointPosServoCmd c;
-    std::memset(&c, 0, sizeof(c));
-    c.mode = ENUM_POS_SERVO_MODE;
-    c.servo_cycle = 2;
-    c.speed_feed_forward_flag = 1;
-    for (int j = 0; j < dof10(); j++) {
-        float v = (q[j] - cmd_[j]) / kPeriod;
-        c.id[j] = 1;
-        c.pos[j] = q[j];
-        c.speed_feed_forward[j] = v;
-        cmd_[j] = q[j];
-        QvBaseData::joints_cmd[j] = q[j];
-        QvBaseData::joints_cmd_speed[j] = v;
-    }
-    QvBaseData::queue_joint_cmd.enqueue(c);
+    send_joint_positions(q, cmd_, kPeriod, 2);
 }
 
 int qvMotionRetraj::finish(bool reached)
@@ -161,7 +142,7 @@ int qvMotionRetraj::finish(bool reached)
 
 int qvMotionRetraj::step()
 {
-    int dof = dof10();
+    int dof = qv_dof10();
     float q[10] = {};
     progress_ += rate_;
     if (approaching_) {
@@ -232,7 +213,7 @@ int retrajectory_start(int source_id, bool full)
 {
     QV_LOG(ELOG_LVL_INFO, "retrajectory_start source id %d full %d", source_id, (int)full);
     std::vector<RetrajPoint> points;
-    if (retraj_load(DRAG_DEFAULT_FILE, dof10(), points) != 0)
+    if (retraj_load(DRAG_DEFAULT_FILE, qv_dof10(), points) != 0)
         return -1;
     return start_mode(std::move(points), source_id, full);
 }
@@ -245,7 +226,7 @@ int retrajectory_start(std::string file, int source_id, int)
         return -1;
     }
     std::vector<RetrajPoint> points;
-    if (retraj_load(DRAG_DATA_DIR + file, dof10(), points) != 0)
+    if (retraj_load(DRAG_DATA_DIR + file, qv_dof10(), points) != 0)
         return -1;
     return start_mode(std::move(points), source_id, true);
 }

@@ -57,7 +57,7 @@ void mirror(ThreadSafeQueue<JointPosServoCmd>& queue, Apply apply)
     if (n == 0)
         return;
     size_t take = n > kMirrorKeep + 1 ? n - kMirrorKeep : 1;
-    int dof = QvBaseData::dof < 10 ? QvBaseData::dof : 10;
+    int dof = qv_dof10();
     for (size_t k = 0; k < take; k++) {
         JointPosServoCmd cmd;
         if (!queue.try_dequeue(cmd))

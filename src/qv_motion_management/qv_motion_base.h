@@ -1,6 +1,8 @@
 // Base of every motion mode: one status and one operation per status.
 #pragma once
 
+#include <cstdint>
+
 #include "qv_log.h"
 
 enum FunStatus {
@@ -28,6 +30,11 @@ enum MONTION_WORK_MODE {
 };
 
 const char* fun_status_name(FunStatus s);
+
+// Queues one position set-point for every joint, with the speed that reaches
+// q from last within period as feed-forward; last, joints_cmd and
+// joints_cmd_speed take the new command. servo_cycle counts control periods.
+void send_joint_positions(const float* q, float* last, float period, uint8_t servo_cycle);
 
 class qvMontionManagement {
 public:

@@ -258,7 +258,7 @@ int qvPassthrough::startConfig()
     std::memset(filteredData, 0, sizeof(filteredData));
     timer = 0;
     invoke_libalgo_set_control_loop_period(0.001f);
-    int dof = QvBaseData::dof < 10 ? QvBaseData::dof : 10;
+    int dof = qv_dof10();
     for (int i = 0; i < dof; i++)
         QvBaseData::joints_cmd[i] = QvBaseData::joints_current[i];
     bool extra = _joint_size > dof;
@@ -348,7 +348,7 @@ int qvPassthrough::joint_tick()
     uint8_t cycle = servo_cycle_of(trans_cycle_sum);
     Trans_Frame f = {};
     get_point(f);
-    int dof = QvBaseData::dof < 10 ? QvBaseData::dof : 10;
+    int dof = qv_dof10();
     JointPosServoCmd cmd = {};
     cmd.mode = ENUM_POS_SERVO_MODE;
     for (int i = 0; i < dof; i++) {
@@ -402,7 +402,7 @@ int qvPassthrough::pose_tick()
             QvBaseData::joints_current, (COORDINATE_SYSTERM_MODE)force_cfg.frame,
             force_cfg.axis_force_control_mode, force_cfg.axis_desired_force,
             force_cfg.axis_limit_vel, pose_cmd);
-    int dof = QvBaseData::dof < 10 ? QvBaseData::dof : 10;
+    int dof = qv_dof10();
     float out[10] = {};
     int ik = invoke_inverse_kinematics_with_judgment_overspeed(QvBaseData::joints_cmd, &pose_cmd,
                                                               out, 2);

@@ -12,11 +12,6 @@
 
 namespace {
 
-int dof10()
-{
-    return QvBaseData::dof > 10 ? 10 : QvBaseData::dof;
-}
-
 } // namespace
 
 qvSixForce::qvSixForce(const float poses[4][10])
@@ -26,7 +21,7 @@ qvSixForce::qvSixForce(const float poses[4][10])
 
 void qvSixForce::beginMove()
 {
-    int dof = dof10();
+    int dof = qv_dof10();
     float far = 0;
     for (int j = 0; j < dof; j++) {
         from_[j] = cmd_[j];
@@ -47,7 +42,7 @@ void qvSixForce::beginMove()
 int qvSixForce::startConfig()
 {
     invoke_libalgo_set_control_loop_period(0.001f);
-    for (int j = 0; j < dof10(); j++)
+    for (int j = 0; j < qv_dof10(); j++)
         cmd_[j] = QvBaseData::joint_info[j].pos;
     pose_ = 0;
     beginMove();
@@ -60,26 +55,12 @@ void qvSixForce::send(const float* q)
     float p = invoke_libalgo_get_control_loop_period();
     if (!(p > 0))
         p = 0.001f;
-    JointPosServoCmd c;
-    std::memset(&c, 0, sizeof(c));
-    c.mode = ENUM_POS_SERVO_MODE;
-    c.servo_cycle = 1;
-    c.speed_feed_forward_flag = 1;
-    for (int j = 0; j < dof10(); j++) {
-        float v = (q[j] - cmd_[j]) / p;
-        c.id[j] = 1;
-        c.pos[j] = q[j];
-        c.speed_feed_forward[j] = v;
-        cmd_[j] = q[j];
-        QvBaseData::joints_cmd[j] = q[j];
-        QvBaseData::joints_cmd_speed[j] = v;
-    }
-    QvBaseData::queue_joint_cmd.enqueue(c);
+    send_joint_positions(q, cmd_, p, 1);
 }
 
 int qvSixForce::funcLoop()
 {
-    int dof = dof10();
+    int dof = qv_dof10();
     if (!settling_) {
         tick_ += 1;
         double s = tick_ >= ticks_ ? 1.0 : (1 - std::cos(M_PI * tick_ / ticks_)) / 2;
@@ -113,7 +94,7 @@ int qvSixForce::funcStateTransition()
 {
     FORCE_SET_POSE set;
     std::memset(&set, 0, sizeof(set));
-    int dof = std::min(dof10(), 7);
+    int dof = std::min(qv_dof10(), 7);
     for (int i = 0; i < kPoses; i++) {
         for (int j = 0; j < dof; j++)
             set.target[i][j] = targets[i][j];

@@ -15,8 +15,6 @@ bool ratio_ok(float v) { return std::isfinite(v) && v > 0; }
 
 bool blend_ok(float r) { return std::isfinite(r) && r >= 0; }
 
-int dof10() { return QvBaseData::dof < 10 ? QvBaseData::dof : 10; }
-
 Pose to_pose(const BasePose& b)
 {
     Pose p;
@@ -37,7 +35,7 @@ void qvMotionTrajectoryPlanning::start_joints(float* out)
     motion_joint_feedback(fb);
     for (int j = 0; j < 10; j++)
         out[j] = 0;
-    for (int j = 0; j < dof10(); j++)
+    for (int j = 0; j < qv_dof10(); j++)
         out[j] = started_ ? joints_cmd[j] : fb[j];
 }
 
@@ -218,7 +216,7 @@ int qvMotionTrajectoryPlanning::startConfig()
     invoke_libalgo_set_control_loop_period(0.001f);
     QvBaseData::period = 0.001f;
     if (!started_) {
-        for (int j = 0; j < dof10(); j++) {
+        for (int j = 0; j < qv_dof10(); j++) {
             joints_cmd[j] = QvBaseData::joint_info[j].pos;
             joints_speed[j] = 0;
         }
@@ -240,7 +238,7 @@ int qvMotionTrajectoryPlanning::command(const TRAJECTORY_OUT& out)
     int mode = out.corrent_condition;
     if (mode == None_Mode)
         return -1;
-    int dof = dof10();
+    int dof = qv_dof10();
     float q[10] = {};
     float v[10] = {};
     if (mode == Joint_Mode || mode == Blend_JJBezier_Mode) {
@@ -376,7 +374,7 @@ int qvMotionTrajectoryPlanning::quick_stop()
 {
     float speeds[7] = {};
     float angles[7] = {};
-    for (int j = 0; j < 7 && j < dof10(); j++) {
+    for (int j = 0; j < 7 && j < qv_dof10(); j++) {
         speeds[j] = joints_speed[j];
         angles[j] = joints_cmd[j];
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "qv_fdcan_data.h"
@@ -23,18 +24,9 @@ void send_request(uint8_t value)
     send_fdcan_direct(ENDING_NODE_ID, d, sizeof(d), g_rx);
 }
 
-// Empty exchanges until the acknowledgement satisfies done, at most polls times.
-template <typename Done>
-bool wait_ack(int polls, std::chrono::microseconds pause, Done done)
+bool wait_ack(int polls, std::chrono::microseconds pause, const std::function<bool()>& done)
 {
-    for (int i = 0; i < polls; ++i) {
-        std::this_thread::sleep_for(pause);
-        send_fdcan_direct(0, nullptr, 0, g_rx);
-        funcPortocolFdcanUpdateReciveData(g_rx, sizeof(g_rx));
-        if (done())
-            return true;
-    }
-    return false;
+    return update_wait_ack(g_rx, polls, pause, funcPortocolFdcanUpdateReciveData, done);
 }
 
 } // namespace
@@ -56,12 +48,9 @@ int funcPortocolFdcanUpdateReciveData(const uint8_t* data_rx, int size)
             continue;
         if (r.data[0] != 0x02 || r.data[1] != ENDING_REG_BOOT || r.data[3] != 0x00)
             continue;
-        if (r.data[2] == BOOT_ACK_READY)
-            gEndAck = UPDATE_ACK_READY;
-        else if (r.data[2] == BOOT_ACK_STARTED)
-            gEndAck = UPDATE_ACK_STARTED;
-        else if (r.data[2] == BOOT_ACK_BLOCK)
-            gEndAck = UPDATE_ACK_BLOCK;
+        const int ack = update_ack_of(r.data[2]);
+        if (ack != UPDATE_ACK_NONE)
+            gEndAck = ack;
     }
     return 0;
 }
@@ -104,9 +93,7 @@ int end_update(const char* file)
     for (int off = 0; off < len; off += UPDATE_BLOCK_SIZE) {
         qv_update_progress(QvBaseData::updateManage.rate);
         uint8_t block[UPDATE_BLOCK_SIZE];
-        int n = len - off < UPDATE_BLOCK_SIZE ? len - off : UPDATE_BLOCK_SIZE;
-        std::memset(block, 0xFF, sizeof(block));
-        std::memcpy(block, image + off, (size_t)n);
+        int n = update_block(image, len, off, block);
         send_fdcan_direct(END_UPDATE_BLOCK_CANID, block, sizeof(block), g_rx);
         gEndAck = UPDATE_ACK_NONE;
         if (!wait_ack(UPDATE_ACK_POLLS, ms, [] { return gEndAck != UPDATE_ACK_NONE; })) {

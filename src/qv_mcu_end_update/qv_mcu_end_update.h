@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "qv_mcu_update.h"
+
 enum EndState {
     END_STATE_IDLE = 0,
     END_STATE_INIT = 1,
@@ -13,15 +15,7 @@ enum EndState {
     END_STATE_ERROR = 5
 };
 
-// Last acknowledgement of a bus bootloader: none, block received, ready for
-// an image, new application started.
-enum UpdateAck { UPDATE_ACK_NONE = 0, UPDATE_ACK_BLOCK = 1, UPDATE_ACK_READY = 2, UPDATE_ACK_STARTED = 3 };
-
 constexpr uint32_t END_UPDATE_BLOCK_CANID = 0x7FE;
-constexpr int UPDATE_BLOCK_SIZE = 64;
-// Polls of an acknowledgement wait: handshake and image blocks, start step.
-constexpr int UPDATE_ACK_POLLS = 3000;
-constexpr int UPDATE_START_POLLS = 10000;
 
 extern int gEndAck;
 

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "qvBase.h"
+#include "qv_fdcan_data.h"
+#include "qv_joint_regsiters.h"
 #include "qv_fastdds_pub.h"
 #include "qv_log.h"
 #include "qv_mcu_end_update.h"
@@ -63,6 +66,37 @@ uint8_t* read_file(const char* file, int* len)
     }
     *len = (int)size;
     return buf;
+}
+
+int update_ack_of(uint8_t answer)
+{
+    switch (answer) {
+    case BOOT_ACK_READY: return UPDATE_ACK_READY;
+    case BOOT_ACK_STARTED: return UPDATE_ACK_STARTED;
+    case BOOT_ACK_BLOCK: return UPDATE_ACK_BLOCK;
+    default: return UPDATE_ACK_NONE;
+    }
+}
+
+bool update_wait_ack(uint8_t* rx, int polls, std::chrono::microseconds pause,
+                     int (*parse)(const uint8_t*, int), const std::function<bool()>& done)
+{
+    for (int i = 0; i < polls; ++i) {
+        std::this_thread::sleep_for(pause);
+        send_fdcan_direct(0, nullptr, 0, rx);
+        parse(rx, FDCAN_EXCHANGE_SIZE);
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+int update_block(const uint8_t* image, int len, int off, uint8_t* block)
+{
+    int n = len - off < UPDATE_BLOCK_SIZE ? len - off : UPDATE_BLOCK_SIZE;
+    std::memset(block, 0xFF, UPDATE_BLOCK_SIZE);
+    std::memcpy(block, image + off, (size_t)n);
+    return n;
 }
 
 void qv_update_progress(uint8_t rate)

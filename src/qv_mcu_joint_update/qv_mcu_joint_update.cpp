@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "qv_fdcan_data.h"
@@ -28,17 +29,9 @@ void send_request(int n, uint8_t value)
     send_fdcan_direct((uint32_t)n, d, sizeof(d), g_rx);
 }
 
-template <typename Done>
-bool wait_ack(int polls, std::chrono::microseconds pause, Done done)
+bool wait_ack(int polls, std::chrono::microseconds pause, const std::function<bool()>& done)
 {
-    for (int i = 0; i < polls; ++i) {
-        std::this_thread::sleep_for(pause);
-        send_fdcan_direct(0, nullptr, 0, g_rx);
-        funcPortocolFdcanJointUpdateReciveData(g_rx, sizeof(g_rx));
-        if (done())
-            return true;
-    }
-    return false;
+    return update_wait_ack(g_rx, polls, pause, funcPortocolFdcanJointUpdateReciveData, done);
 }
 
 } // namespace
@@ -77,12 +70,9 @@ int funcPortocolFdcanJointUpdateReciveData(const uint8_t* data_rx, int size)
         if (r.data[0] != 0x02 || r.data[1] != JOINT_CMD_BOOT)
             continue;
         int node = (int)(r.can_id - JOINT_UPDATE_REPLY_CANID);
-        if (r.data[2] == BOOT_ACK_READY)
-            joint_set_ack(node, UPDATE_ACK_READY);
-        else if (r.data[2] == BOOT_ACK_STARTED)
-            joint_set_ack(node, UPDATE_ACK_STARTED);
-        else if (r.data[2] == BOOT_ACK_BLOCK)
-            joint_set_ack(node, UPDATE_ACK_BLOCK);
+        const int ack = update_ack_of(r.data[2]);
+        if (ack != UPDATE_ACK_NONE)
+            joint_set_ack(node, ack);
     }
     return 0;
 }
@@ -134,9 +124,7 @@ int joint_update(int n, const char* file)
     QV_LOG(ELOG_LVL_INFO, "file size is %d", len);
     for (int off = 0; off < len; off += UPDATE_BLOCK_SIZE) {
         uint8_t block[UPDATE_BLOCK_SIZE];
-        int k = len - off < UPDATE_BLOCK_SIZE ? len - off : UPDATE_BLOCK_SIZE;
-        std::memset(block, 0xFF, sizeof(block));
-        std::memcpy(block, image + off, (size_t)k);
+        int k = update_block(image, len, off, block);
         send_fdcan_direct(JOINT_UPDATE_BLOCK_CANID + (uint32_t)n, block, sizeof(block), g_rx);
         gJointAck[n] = UPDATE_ACK_NONE;
         if (!wait_ack(UPDATE_ACK_POLLS, block_pause, [n] { return gJointAck[n] != UPDATE_ACK_NONE; })) {

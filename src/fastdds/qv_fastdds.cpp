@@ -332,36 +332,46 @@ void joint_enable_clear()
     gQueueJointEnable.clear();
 }
 
+namespace {
+
+// Counts an online joint's delay down; true once, when its information is due.
+bool joint_info_due(JointInfo& j)
+{
+    if (!j.online) {
+        j.update_info = 5;
+        return false;
+    }
+    if (j.update_info > 1)
+        j.update_info--;
+    else if (j.update_info == 1) {
+        j.update_info = 0;
+        return true;
+    }
+    return false;
+}
+
+void read_joint_info(ARM_DEVICE com, int i)
+{
+    funcGeneralJointregistRead(com, i, 66, 1);
+    funcGeneralJointregistRead(com, i, 65, 1);
+    funcGeneralJointregistRead(com, i, 68, 2);
+    funcGeneralJointregistRead(com, i, 70, 2);
+}
+
+} // namespace
+
 void joint_info_get()
 {
     for (int i = 0; i < qv_dof10(); i++) {
-        JointInfo& j = QvBaseData::joint_info[i];
-        if (!j.online) {
-            j.update_info = 5;
-        } else if (j.update_info > 1) {
-            j.update_info--;
-        } else if (j.update_info == 1) {
+        if (joint_info_due(QvBaseData::joint_info[i])) {
             QV_LOG(ELOG_LVL_INFO, "update info com1 [%d]", i);
             funcGeneralJointregistRead(ARM_DEVICE1, i, 3, 1);
-            funcGeneralJointregistRead(ARM_DEVICE1, i, 66, 1);
-            funcGeneralJointregistRead(ARM_DEVICE1, i, 65, 1);
-            funcGeneralJointregistRead(ARM_DEVICE1, i, 68, 2);
-            funcGeneralJointregistRead(ARM_DEVICE1, i, 70, 2);
+            read_joint_info(ARM_DEVICE1, i);
             funcWriteToMcuValue(1, 1, (uint8_t)i);
-            j.update_info = 0;
         }
-        JointInfo& k = QvBaseData::fdcan2_info[i];
-        if (!k.online) {
-            k.update_info = 5;
-        } else if (k.update_info > 1) {
-            k.update_info--;
-        } else if (k.update_info == 1) {
+        if (joint_info_due(QvBaseData::fdcan2_info[i])) {
             QV_LOG(ELOG_LVL_INFO, "update info com2 [%d]", i);
-            funcGeneralJointregistRead(ARM_DEVICE2, i, 66, 1);
-            funcGeneralJointregistRead(ARM_DEVICE2, i, 65, 1);
-            funcGeneralJointregistRead(ARM_DEVICE2, i, 68, 2);
-            funcGeneralJointregistRead(ARM_DEVICE2, i, 70, 2);
-            k.update_info = 0;
+            read_joint_info(ARM_DEVICE2, i);
         }
     }
 }

@@ -552,30 +552,27 @@ void step1_acc0_acc1(Step1Input* in, Profile* work, double vL, double aU, double
     }
 }
 
-void step1_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+// Every non-negative root of a family's quartic end condition, tried in turn.
+void step1_quartic(Step1Input* in, Profile* work, double vL, double aU, double aD, double j, Limits limits,
+                   PolyFn poly, TimesFn times) {
     const FamilyArgs f = args1(in, vL, aU, aD, j);
     double c[5];
-    fam::s1_acc1_poly(f, c);
+    poly(f, c);
     const RootSet roots = nonnegative_roots(4, c, 1e12);
     for (int i = 0; i < roots.count; ++i) {
         double t[7];
-        fam::s1_acc1_times(f, roots.roots[i], t);
-        set_trial(work, ACC1, direction_of(j), UDDU, t);
+        times(f, roots.roots[i], t);
+        set_trial(work, limits, direction_of(j), UDDU, t);
         accept_step1(in, work, j, vL, aU, aD);
     }
 }
 
+void step1_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    step1_quartic(in, work, vL, aU, aD, j, ACC1, fam::s1_acc1_poly, fam::s1_acc1_times);
+}
+
 void step1_acc0(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
-    const FamilyArgs f = args1(in, vL, aU, aD, j);
-    double c[5];
-    fam::s1_acc0_poly(f, c);
-    const RootSet roots = nonnegative_roots(4, c, 1e12);
-    for (int i = 0; i < roots.count; ++i) {
-        double t[7];
-        fam::s1_acc0_times(f, roots.roots[i], t);
-        set_trial(work, ACC0, direction_of(j), UDDU, t);
-        accept_step1(in, work, j, vL, aU, aD);
-    }
+    step1_quartic(in, work, vL, aU, aD, j, ACC0, fam::s1_acc0_poly, fam::s1_acc0_times);
 }
 
 void step1_none(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
@@ -603,15 +600,7 @@ void step1_none(Step1Input* in, Profile* work, double vL, double aU, double aD, 
         }
         return;
     }
-    const FamilyArgs f = args1(in, vL, aU, aD, j);
-    double c[5];
-    fam::s1_none_poly(f, c);
-    const RootSet roots = nonnegative_roots(4, c, 1e12);
-    for (int i = 0; i < roots.count; ++i) {
-        fam::s1_none_times(f, roots.roots[i], t);
-        set_trial(work, NONE, direction_of(j), UDDU, t);
-        accept_step1(in, work, j, vL, aU, aD);
-    }
+    step1_quartic(in, work, vL, aU, aD, j, NONE, fam::s1_none_poly, fam::s1_none_times);
 }
 
 void step1_none_two_step(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {

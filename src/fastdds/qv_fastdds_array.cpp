@@ -25,11 +25,6 @@ constexpr int kPoseJoints = 7;
 constexpr int kWrench = 6;
 constexpr uint32_t kHandReachSource = 65287;
 
-void write_reg(uint8_t reg, uint16_t value)
-{
-    ending_write_data(reg, 1, &value);
-}
-
 bool has_entries(const ParameterConfig::ParameSetArrayData& d, size_t need)
 {
     if (d.m_array.size() >= need)
@@ -106,7 +101,7 @@ void hand_angle(const ParameterConfig::ParameSetArrayData& d)
     if (!has_entries(d, 1))
         return;
     const std::array<int32_t, 10>& a = d.m_array[0].m_int_array;
-    write_reg(ENDING_REG_OUTPUT_CHANNEL, 2);
+    ending_write_reg(ENDING_REG_OUTPUT_CHANNEL, 2);
     uint16_t speed;
     {
         // The bus parser reads the tool and the reach key under this lock.
@@ -115,11 +110,11 @@ void hand_angle(const ParameterConfig::ParameSetArrayData& d)
         speed = QvBaseData::ending_status.hand_speed;
     }
     ending_read_data(ENDING_REG_GRIPPER_STATE, 8);
-    write_reg(ENDING_REG_SAVE_TO_FLASH, 1);
-    write_reg(ENDING_REG_HAND_STATUS, 0);
-    write_reg(ENDING_REG_HAND_SPEED, speed);
+    ending_write_reg(ENDING_REG_SAVE_TO_FLASH, 1);
+    ending_write_reg(ENDING_REG_HAND_STATUS, 0);
+    ending_write_reg(ENDING_REG_HAND_SPEED, speed);
     for (int k = 0; k < 6; k++)
-        write_reg((uint8_t)(ENDING_REG_HAND_TARGET_ANGLE1 + k), (uint16_t)a[k]);
+        ending_write_reg((uint8_t)(ENDING_REG_HAND_TARGET_ANGLE1 + k), (uint16_t)a[k]);
     std::lock_guard<std::mutex> lock(qv_algo_library_mutex());
     QvBaseData::gripper_reach_info_pub = {kHandReachSource, (uint32_t)a[6], 0};
 }

@@ -34,11 +34,6 @@ int32_t value_at(const std::vector<ParameterConfig::SetValueData>& v, size_t i)
     return v[i].m_int_value;
 }
 
-void write_reg(uint8_t reg, uint16_t word)
-{
-    ending_write_data(reg, 1, &word);
-}
-
 // Checksum low byte first, then the frame as little-endian words, then its
 // length, on which the tool board sends it.
 void send_frame(RtuFrame& f)
@@ -47,8 +42,8 @@ void send_frame(RtuFrame& f)
     f.put8(crc >> 8);
     f.put8(crc & 0xFF);
     for (int k = 0; k <= f.len / 2; k++)
-        write_reg((uint8_t)(ENDING_REG_MODBUS_WRITE + k), (uint16_t)(f.b[2 * k] | f.b[2 * k + 1] << 8));
-    write_reg(ENDING_REG_MODBUS_WRITE_LEN, (uint16_t)f.len);
+        ending_write_reg((uint8_t)(ENDING_REG_MODBUS_WRITE + k), (uint16_t)(f.b[2 * k] | f.b[2 * k + 1] << 8));
+    ending_write_reg(ENDING_REG_MODBUS_WRITE_LEN, (uint16_t)f.len);
 }
 
 } // namespace
@@ -102,8 +97,8 @@ void modbus_tool_rtu_send(const ParameterConfig::ParamSetValueData& d)
         code = multiple ? 16 : 6;
     } else {
         // No frame; the pending request is already the new one.
-        write_reg(ENDING_REG_MODBUS_WRITE, 0);
-        write_reg(ENDING_REG_MODBUS_WRITE_LEN, 0);
+        ending_write_reg(ENDING_REG_MODBUS_WRITE, 0);
+        ending_write_reg(ENDING_REG_MODBUS_WRITE_LEN, 0);
         return;
     }
     req.cmd_num = code;

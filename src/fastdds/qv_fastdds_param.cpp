@@ -46,12 +46,6 @@ bool simulation()
     return QvBaseData::current_mode == WORK_MODE_SIMULATION;
 }
 
-void reg(uint8_t r, int32_t value)
-{
-    uint16_t word = (uint16_t)value;
-    ending_write_data(r, 1, &word);
-}
-
 // The commands that read a fixed number of leading values refuse fewer.
 bool at_least(const ParamSetValueData& d, size_t n)
 {
@@ -418,8 +412,8 @@ void set_tool_voltage(const ParamSetValueData& d)
 {
     if (!exactly(d, 1, "set_tool_voltage"))
         return;
-    reg(ENDING_REG_POWER_OUTPUT, d.m_value[0].m_int_value);
-    reg(ENDING_REG_SAVE_TO_FLASH, 1);
+    ending_write_reg(ENDING_REG_POWER_OUTPUT, d.m_value[0].m_int_value);
+    ending_write_reg(ENDING_REG_SAVE_TO_FLASH, 1);
 }
 
 void set_tool_do_state(const ParamSetValueData& d)
@@ -429,11 +423,11 @@ void set_tool_do_state(const ParamSetValueData& d)
     int32_t io = d.m_value[0].m_int_value;
     int32_t state = d.m_value[1].m_int_value;
     if (io == 1) {
-        reg(ENDING_REG_IO1_Mode, 1);
-        reg(ENDING_REG_DO_STATE_0, state);
+        ending_write_reg(ENDING_REG_IO1_Mode, 1);
+        ending_write_reg(ENDING_REG_DO_STATE_0, state);
     } else if (io == 2) {
-        reg(ENDING_REG_IO2_Mode, 1);
-        reg(ENDING_REG_DO_STATE_1, state);
+        ending_write_reg(ENDING_REG_IO2_Mode, 1);
+        ending_write_reg(ENDING_REG_DO_STATE_1, state);
     } else {
         QV_LOG(ELOG_LVL_ERROR, "set_tool_DO_state io_num = %d, state = %d", io, state);
     }
@@ -446,9 +440,9 @@ void set_tool_io_mode(const ParamSetValueData& d)
     int32_t io = d.m_value[0].m_int_value;
     int32_t mode = d.m_value[1].m_int_value;
     if (io == 1)
-        reg(ENDING_REG_IO1_Mode, mode);
+        ending_write_reg(ENDING_REG_IO1_Mode, mode);
     else if (io == 2)
-        reg(ENDING_REG_IO2_Mode, mode);
+        ending_write_reg(ENDING_REG_IO2_Mode, mode);
     else
         QV_LOG(ELOG_LVL_INFO, "set_tool_IO_mode io_num = %d, state = %d", io, mode);
 }
@@ -465,14 +459,14 @@ void get_soft_version(const ParamSetValueData&)
 
 void use_gripper()
 {
-    reg(ENDING_REG_OUTPUT_CHANNEL, 1);
+    ending_write_reg(ENDING_REG_OUTPUT_CHANNEL, 1);
     QvBaseData::toolDevice = 1;
     ending_read_data(ENDING_REG_GRIPPER_STATE, 8);
 }
 
 void use_hand()
 {
-    reg(ENDING_REG_OUTPUT_CHANNEL, 2);
+    ending_write_reg(ENDING_REG_OUTPUT_CHANNEL, 2);
     QvBaseData::toolDevice = 2;
 }
 
@@ -486,10 +480,10 @@ void set_gripper_route(const ParamSetValueData& d)
     if (!at_least(d, 2))
         return;
     use_gripper();
-    reg(ENDING_REG_SAVE_TO_FLASH, 1);
-    reg(ENDING_REG_GRIPPER_MIN_LIMIT, d.m_value[0].m_int_value);
-    reg(ENDING_REG_GRIPPER_MAX_LIMIT, d.m_value[1].m_int_value);
-    reg(ENDING_REG_GRIPPER_SAVE_FLASH, 1);
+    ending_write_reg(ENDING_REG_SAVE_TO_FLASH, 1);
+    ending_write_reg(ENDING_REG_GRIPPER_MIN_LIMIT, d.m_value[0].m_int_value);
+    ending_write_reg(ENDING_REG_GRIPPER_MAX_LIMIT, d.m_value[1].m_int_value);
+    ending_write_reg(ENDING_REG_GRIPPER_SAVE_FLASH, 1);
 }
 
 void set_tool_rs485_state(const ParamSetValueData& d)
@@ -499,15 +493,15 @@ void set_tool_rs485_state(const ParamSetValueData& d)
     uint16_t state = (uint16_t)d.m_value[0].m_int_value;
     QV_LOG(ELOG_LVL_INFO, "set_tool_RS485_state %d", state);
     if (state == 1 || state == 2) {
-        reg(ENDING_REG_MODBUS_RTU, 0);
-        reg(ENDING_REG_OUTPUT_CHANNEL, state);
+        ending_write_reg(ENDING_REG_MODBUS_RTU, 0);
+        ending_write_reg(ENDING_REG_OUTPUT_CHANNEL, state);
     } else if (state == 0) {
         // The rate rides in the second value.
         if (!at_least(d, 2))
             return;
-        reg(ENDING_REG_OUTPUT_CHANNEL, 0);
+        ending_write_reg(ENDING_REG_OUTPUT_CHANNEL, 0);
         QV_LOG(ELOG_LVL_INFO, "set_tool_RS485_bourd %d", d.m_value[1].m_int_value);
-        reg(ENDING_REG_MODBUS_RTU, d.m_value[1].m_int_value);
+        ending_write_reg(ENDING_REG_MODBUS_RTU, d.m_value[1].m_int_value);
     }
 }
 
@@ -523,13 +517,13 @@ void set_gripper_state(const ParamSetValueData& d)
     const Values& v = d.m_value;
     int32_t action = v[0].m_int_value;
     use_gripper();
-    reg(ENDING_REG_GRIPPER_SPEED, v[1].m_int_value);
+    ending_write_reg(ENDING_REG_GRIPPER_SPEED, v[1].m_int_value);
     if (v[2].m_int_value != 0)
-        reg(ENDING_REG_GRIPPER_FORCE, v[2].m_int_value);
+        ending_write_reg(ENDING_REG_GRIPPER_FORCE, v[2].m_int_value);
     if (action == 0)
-        reg(ENDING_REG_GRIPPER_RELEASE, 1);
+        ending_write_reg(ENDING_REG_GRIPPER_RELEASE, 1);
     else if (action == 1)
-        reg(v[3].m_int_value != 0 ? ENDING_REG_GRIPPER_CATCH_CONTINUE : ENDING_REG_GRIPPER_CATCH, 1);
+        ending_write_reg(v[3].m_int_value != 0 ? ENDING_REG_GRIPPER_CATCH_CONTINUE : ENDING_REG_GRIPPER_CATCH, 1);
     reach_key(SOURCE_ID_GRIPPER, v[4].m_int_value);
 }
 
@@ -538,9 +532,9 @@ void set_gripper_position(const ParamSetValueData& d)
     if (!at_least(d, 2))
         return;
     use_gripper();
-    reg(ENDING_REG_SAVE_TO_FLASH, 1);
+    ending_write_reg(ENDING_REG_SAVE_TO_FLASH, 1);
     QV_LOG(ELOG_LVL_INFO, "set_gripper_position:%d ", d.m_value[0].m_int_value);
-    reg(ENDING_REG_GRIPPER_SET_POS, d.m_value[0].m_int_value);
+    ending_write_reg(ENDING_REG_GRIPPER_SET_POS, d.m_value[0].m_int_value);
     reach_key(SOURCE_ID_GRIPPER, d.m_value[1].m_int_value);
 }
 
@@ -549,9 +543,9 @@ void hand_sequence(const ParamSetValueData& d, uint8_t r)
     if (!at_least(d, 2))
         return;
     use_hand();
-    reg(ENDING_REG_SAVE_TO_FLASH, 1);
-    reg(ENDING_REG_HAND_STATUS, 0);
-    reg(r, d.m_value[0].m_int_value);
+    ending_write_reg(ENDING_REG_SAVE_TO_FLASH, 1);
+    ending_write_reg(ENDING_REG_HAND_STATUS, 0);
+    ending_write_reg(r, d.m_value[0].m_int_value);
     reach_key(SOURCE_ID_DEX, d.m_value[1].m_int_value);
 }
 
@@ -569,7 +563,7 @@ void set_hand_force(const ParamSetValueData& d)
     int32_t force = d.m_value[0].m_int_value;
     QvBaseData::ending_status.hand_force = (uint16_t)force;
     use_hand();
-    reg(ENDING_REG_HAND_FORCE, force);
+    ending_write_reg(ENDING_REG_HAND_FORCE, force);
 }
 
 // ---------------------------------------------------------------- expansion axis
@@ -864,7 +858,7 @@ int set_hand_follow(uint16_t type, std::array<uint16_t, 6> angles)
 {
     use_hand();
     for (int i = 0; i < 6; i++)
-        reg((uint8_t)(ENDING_REG_HAND_FOLLOW_TARGET1 + i), angles[(size_t)i]);
-    reg(ENDING_REG_HAND_OPERATE, type == 1 ? 1 : 2);
+        ending_write_reg((uint8_t)(ENDING_REG_HAND_FOLLOW_TARGET1 + i), angles[(size_t)i]);
+    ending_write_reg(ENDING_REG_HAND_OPERATE, type == 1 ? 1 : 2);
     return 0;
 }

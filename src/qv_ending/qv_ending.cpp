@@ -155,6 +155,11 @@ int ending_write_data(uint8_t addr, uint8_t len, const uint16_t* data)
     return 0;
 }
 
+int ending_write_reg(uint8_t addr, uint16_t value)
+{
+    return ending_write_data(addr, 1, &value);
+}
+
 int ending_read_data(uint8_t addr, uint8_t len)
 {
     CanFdEndingCmd cmd;

@@ -9,6 +9,8 @@ constexpr int ENDING_MODBUS_READ_MAX = 32;
 
 // Queues a write of len (1 or 2) registers; -1 for more.
 int ending_write_data(uint8_t addr, uint8_t len, const uint16_t* data);
+// Queues a write of one register.
+int ending_write_reg(uint8_t addr, uint16_t value);
 int ending_read_data(uint8_t addr, uint8_t len);
 // Fills the tool area of a radio frame with selector ack.
 void ending_data_handle(uint32_t can_id, uint8_t ack, uint8_t* data);

@@ -20,17 +20,20 @@ float sliding_avg(uint8_t channel, uint8_t window, Bank* bank, float x)
     count = count + 1;
     if (count > window) {
         count = window;
-        sum = sum - s[0];
         for (int i = 0; i + 1 < window; ++i) s[i] = s[i + 1];
         s[window - 1] = xv;
-        sum = sum + xv;
-        return static_cast<float>(sum / static_cast<Real>(window));
+    } else {
+        // fill never passes count, so it stays inside the window here
+        s[fill] = xv;
+        fill = fill + 1;
     }
-    // fill never passes count, so it stays inside the window here
-    s[fill] = xv;
-    fill = fill + 1;
-    sum = sum + xv;
-    return static_cast<float>(sum / static_cast<Real>(fill));
+    // Summed afresh over the window: a value that is not a number leaves the
+    // mean when it leaves the window, where a running sum would keep it.
+    const int n = count < window ? fill : window;
+    Real total = 0;
+    for (int i = 0; i < n; ++i) total = total + s[i];
+    sum = total;
+    return static_cast<float>(sum / static_cast<Real>(n));
 }
 
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }

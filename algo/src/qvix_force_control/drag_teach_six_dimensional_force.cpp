@@ -64,6 +64,7 @@ extern "C" {
 
 void initialize_drag_teaching(void)
 {
+    initialize_force_data();
     memset(fcObj.force, 0, sizeof(fcObj.force));
     memset(fcObj.desired_force, 0, sizeof(fcObj.desired_force));
     memset(fcObj.offset, 0, sizeof(fcObj.offset));

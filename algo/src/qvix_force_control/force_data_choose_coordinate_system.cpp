@@ -98,16 +98,30 @@ Matrix flange_rotation(const float q[7])
     return matrix_T2R(forward_kinematics_world_to_flange(q));
 }
 
+bool finite_wrench(const float w[6])
+{
+    for (int i = 0; i < 6; ++i)
+        if (!isfinite(w[i]))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
 
 void set_force_sensor_data(const float w[6])
 {
-    memset(force_sensor_data, 0, sizeof(force_sensor_data));
-    if (w == nullptr)
+    if (w == nullptr) {
+        memset(force_sensor_data, 0, sizeof(force_sensor_data));
         return;
-    if (libalgo_get_sensor_type() == _ZF)
+    }
+    const bool one_axis = libalgo_get_sensor_type() == _ZF;
+    // A sample that is not a number is refused: the last good one stays.
+    if (one_axis ? !isfinite(w[2]) : !finite_wrench(w))
+        return;
+    memset(force_sensor_data, 0, sizeof(force_sensor_data));
+    if (one_axis)
         force_sensor_data[2] = w[2];
     else
         memcpy(force_sensor_data, w, sizeof(force_sensor_data));
@@ -132,9 +146,17 @@ void get_imu_sensor_data(float out[6])
         memcpy(out, imu_sensor_data, sizeof(imu_sensor_data));
 }
 
-void initialize_force_data(void) {}
+// A session starts its smoothing afresh.
+void initialize_force_data(void)
+{
+    memset(&force_filter, 0, sizeof(force_filter));
+}
 
-void initialize_force_calibration_data(void) {}
+void initialize_force_calibration_data(void)
+{
+    memset(&sensor_filter, 0, sizeof(sensor_filter));
+    memset(sensor_filter_force, 0, sizeof(sensor_filter_force));
+}
 
 void force_sensor_data_frame_revise(const float in[6], float out[6])
 {
@@ -254,8 +276,16 @@ void libalgo_get_origin_calibration_force(float w[6])
     const float* pose = sensor == _SF ? factory_SF_FTSensor_origin_pose
                         : sensor == ISF ? factory_ISF_FTSensor_origin_pose
                                         : zero_pose;
+    // A sample that is not a number is refused before the smoothing; the
+    // caller gets the last good one back.
+    static float last_shifted[6];
+    if (!finite_wrench(w)) {
+        memcpy(w, last_shifted, sizeof(last_shifted));
+        return;
+    }
     float shifted[6];
     transform_wrench(pose, w, shifted);
+    memcpy(last_shifted, shifted, sizeof(shifted));
     for (int i = 0; i < 6; ++i)
         sensor_filter_force[i] = get_sliding_window_avg(static_cast<uint8_t>(i), kWindow, &sensor_filter, shifted[i]);
     memcpy(w, shifted, sizeof(shifted));

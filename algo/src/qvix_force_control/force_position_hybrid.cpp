@@ -102,7 +102,7 @@ void seed_first_period()
         clear_motion(t);
         // Start from the acceleration the present wrench would give.
         float a = fcObj.force[i] / (i < 3 ? p.force_M : p.torque_M);
-        if (fabsf(a) < 1e-6f)
+        if (!(fabsf(a) >= 1e-6f) || !isfinite(a))
             a = 0.0f;
         t.a = t.a_prev = a;
         fcObj.offset[i] = 0.0f;
@@ -143,6 +143,33 @@ float norm3(const float v[3])
 bool positive_finite(float v)
 {
     return isfinite(v) && v > 0.0f;
+}
+
+bool non_negative_finite(float v)
+{
+    return isfinite(v) && v >= 0.0f;
+}
+
+// Offset and velocity of an axis that does not move this period.
+void hold_axis(FORCE_CONTROL_STATE& s, int i)
+{
+    s.offset[i] = 0.0f;
+    s.velocity[i] = 0.0f;
+}
+
+// A value that is not a number would stay in the controller's integrators
+// for good: the axis restarts from rest instead.
+bool axis_inputs_finite(const FORCE_CONTROL_STATE& s, int i)
+{
+    return isfinite(s.force[i]) && isfinite(s.desired_force[i]) && isfinite(s.limit_velocity[i]);
+}
+
+void restart_axis(int i)
+{
+    clear_motion(force_tracking_impedanceObj[i]);
+    clear_motion(floating_impedanceObj[i]);
+    clear_motion(spring_impedanceObj[i]);
+    hold_axis(fcObj, i);
 }
 
 }  // namespace
@@ -188,9 +215,11 @@ void initialize_force_position_pause(void)
 
 int libalgo_set_force_position_hybrid_control_param(FORCE_POSITION_HYBRID_CONTROL_PARAM p)
 {
-    // Masses and dampings divide the controller laws.
-    if (!positive_finite(p.force_M) || !positive_finite(p.force_B) || !positive_finite(p.force_K) ||
-        !positive_finite(p.torque_M) || !positive_finite(p.torque_B) || !positive_finite(p.torque_K))
+    // The masses divide the controller law and the dampings the adaptive
+    // term; a zero damping leaves that term out, and a zero stiffness is
+    // pure damping.
+    if (!positive_finite(p.force_M) || !non_negative_finite(p.force_B) || !non_negative_finite(p.force_K) ||
+        !positive_finite(p.torque_M) || !non_negative_finite(p.torque_B) || !non_negative_finite(p.torque_K))
         return -1;
     force_position_hybrid_control_param = p;
     return 0;
@@ -234,6 +263,10 @@ Pose force_position(int32_t frame, const int32_t modes[6], const float desired[6
         seed_first_period();
     } else {
         for (int i = 0; i < 6; ++i) {
+            if (!axis_inputs_finite(fcObj, i)) {
+                restart_axis(i);
+                continue;
+            }
             switch (modes[i]) {
             case FLOATING_MODE:
             case FLOATING_MOTION_MODE:
@@ -251,7 +284,7 @@ Pose force_position(int32_t frame, const int32_t modes[6], const float desired[6
                 break;
             }
         }
-        if (adaptive_pose(&fcObj)) {
+        if (adaptive_pose(&fcObj) && axis_inputs_finite(fcObj, 2)) {
             impedance_controller(&force_tracking_impedanceObj[2], &fcObj, 2);
             pose_adaptive_controller(&poseAdaptiveObj, &fcObj);
         }
@@ -273,15 +306,28 @@ void impedance_controller(IMPEDANCE_AXIS* axis, FORCE_CONTROL_STATE* state, int 
     }
     const float ep = e + c;
     if (axis->adaptive_enable == 1)
-        axis->adaptive_B = fabsf(state->force[i]) < 1e-6f ? 0.0f : 0.001f * ep / axis->B + axis->adaptive_B_prev;
+        axis->adaptive_B = fabsf(state->force[i]) < 1e-6f || !(axis->B > 0.0f)
+                               ? 0.0f
+                               : 0.001f * ep / axis->B + axis->adaptive_B_prev;
 
     float v = axis->v_prev + axis->a_prev * T;
     // A limit's sign carries no direction.
     const float lim = fabsf(i < 3 ? state->limit_velocity[i] : state->limit_velocity[i] * kDegToRad);
     if (fabsf(v) > lim)
         v = static_cast<float>(getSign(v)) * lim;
-    const float x = axis->v_prev * T + 0.5f * axis->a_prev * T * T;
+    // The acceleration term would carry the step past the speed limit: the
+    // displacement of one period is bounded by the limit as well.
+    float x = axis->v_prev * T + 0.5f * axis->a_prev * T * T;
+    const float step = lim * T;
+    if (fabsf(x) > step)
+        x = static_cast<float>(getSign(x)) * step;
     const float a = (ep - axis->K * x - (axis->B + axis->adaptive_B) * v) / axis->M;
+    if (!isfinite(e) || !isfinite(lim) || !isfinite(x) || !isfinite(v) || !isfinite(a) ||
+        !isfinite(axis->adaptive_B)) {
+        clear_motion(*axis);
+        hold_axis(*state, i);
+        return;
+    }
 
     axis->x = axis->x_prev = x;
     axis->v = axis->v_prev = v;

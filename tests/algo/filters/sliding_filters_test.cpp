@@ -152,3 +152,24 @@ TEST(QuaternionLowpass, BlendFactorGrowsWithTheChangeAndFollowsTheShortArc)
         EXPECT_NEAR(r2.z, r.z, 2e-6f);
     }
 }
+
+// A value that is not a number leaves the mean with its sample, in both
+// precisions.
+TEST(SlidingAverageBank, NonFiniteSampleLeavesTheMeanWithItsWindow)
+{
+    for (float bad : {NAN, INFINITY}) {
+        SlidingAverageBank f;
+        SlidingAverageBankDouble d;
+        std::memset(&f, 0, sizeof f);
+        std::memset(&d, 0, sizeof d);
+        get_sliding_window_avg(2, 5, &f, bad);
+        get_sliding_window_avg_double(2, 5, &d, bad);
+        float mf = 0.0f, md = 0.0f;
+        for (int i = 0; i < 5; ++i) {
+            mf = get_sliding_window_avg(2, 5, &f, 1.5f);
+            md = get_sliding_window_avg_double(2, 5, &d, 1.5f);
+        }
+        EXPECT_FLOAT_EQ(mf, 1.5f);
+        EXPECT_FLOAT_EQ(md, 1.5f);
+    }
+}

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -117,10 +119,9 @@ TEST_F(Hybrid, ForceTrackingSettlesOnAStiffContactWithinTheSpeedClamp)
     }
     EXPECT_NEAR(force, 10.0, 0.05);
     EXPECT_LT(max_force, 10.0 * 1.2);
-    // The controller's speed is clamped; its displacement per period exceeds
-    // limit * T by at most half a period's acceleration.
-    const double a_max = (10.0 + 100.0 * limit) / 2.0;
-    EXPECT_LE(max_step, limit * kT + 0.5 * a_max * kT * kT);
+    // The controller's speed is clamped, and so is its displacement in one
+    // period (up to rounding of the coordinates).
+    EXPECT_LE(max_step, limit * kT * (1.0 + 1e-4));
     EXPECT_GT(max_step, 0.2 * limit * kT); // the clamp did bind on the way down
 }
 
@@ -267,7 +268,7 @@ TEST_F(Hybrid, PoseAdaptiveModeTiltsOnlyAfterAThousandLoadedPeriods)
     }
 }
 
-TEST(HybridParameters, SetterRefusesZeroNegativeAndNonFiniteGains)
+TEST(HybridParameters, SetterTakesPureDampingAndRefusesZeroMassNegativeAndNonFiniteGains)
 {
     const FORCE_POSITION_HYBRID_CONTROL_PARAM* d = libalgo_init_force_position_hybrid_control_param();
     EXPECT_EQ(d->force_M, 2.0f);
@@ -276,15 +277,132 @@ TEST(HybridParameters, SetterRefusesZeroNegativeAndNonFiniteGains)
     EXPECT_EQ(d->torque_M, 0.1f);
     const FORCE_POSITION_HYBRID_CONTROL_PARAM good = {3.0f, 80.0f, 5.0f, 0.2f, 2.0f, 0.5f};
     ASSERT_EQ(libalgo_set_force_position_hybrid_control_param(good), 0);
+    // fields M, B, K, M, B, K: a zero mass is refused, a zero damping or
+    // stiffness taken
+    const bool zero_ok[6] = {false, true, true, false, true, true};
     for (int field = 0; field < 6; ++field)
-        for (float bad : {0.0f, -1.0f, NAN, INFINITY}) {
+        for (float bad : {0.0f, -1.0f, NAN, INFINITY, -INFINITY}) {
             FORCE_POSITION_HYBRID_CONTROL_PARAM p = good;
             (&p.force_M)[field] = bad;
-            EXPECT_EQ(libalgo_set_force_position_hybrid_control_param(p), -1) << field << " " << bad;
+            const bool ok = bad == 0.0f && zero_ok[field];
+            EXPECT_EQ(libalgo_set_force_position_hybrid_control_param(p), ok ? 0 : -1) << field << " " << bad;
             const FORCE_POSITION_HYBRID_CONTROL_PARAM now = libalgo_get_force_position_hybrid_control_param();
-            EXPECT_EQ(std::memcmp(&now, &good, sizeof now), 0);
+            EXPECT_EQ(std::memcmp(&now, ok ? &p : &good, sizeof now), 0) << field << " " << bad;
+            ASSERT_EQ(libalgo_set_force_position_hybrid_control_param(good), 0);
         }
     libalgo_init_force_position_hybrid_control_param();
+}
+
+// Pure damping (K = 0, also B = 0 on the rotational axes) tracks the force
+// and stays finite and within its limit.
+TEST_F(Hybrid, PureDampingGainsTrackTheForce)
+{
+    const FORCE_POSITION_HYBRID_CONTROL_PARAM p = {2.0f, 100.0f, 0.0f, 0.1f, 0.0f, 0.0f};
+    ASSERT_EQ(libalgo_set_force_position_hybrid_control_param(p), 0);
+    const int32_t modes[6] = {MOTION_MODE, MOTION_MODE, FORCE_TRACKING_MODE, MOTION_MODE, MOTION_MODE,
+                              FORCE_TRACKING_MODE};
+    const float desired[6] = {0, 0, 4.0f, 0, 0, 0.2f};
+    double z = start_.position.z;
+    for (int i = 0; i < 400; ++i) {
+        const Pose out = step(WORK_MODE, modes, desired, kLimits, start_);
+        ASSERT_TRUE(std::isfinite(out.position.z) && std::isfinite(out.quaternion.w)) << i;
+        if (i > 0)
+            ASSERT_LE(std::fabs(out.position.z - z), kLimits[2] * kT * (1 + 1e-4)) << i;
+        z = out.position.z;
+    }
+    EXPECT_GT(z - start_.position.z, 1e-3);
+    libalgo_init_force_position_hybrid_control_param();
+}
+
+// A value that is not a number in the desired wrench, the limits or the
+// sensed force holds its axis and leaves no trace: good input afterwards
+// tracks again from rest.
+TEST_F(Hybrid, NonFiniteInputHoldsTheAxisAndGoodInputRecovers)
+{
+    const int32_t modes[6] = {MOTION_MODE, MOTION_MODE, FORCE_TRACKING_MODE, MOTION_MODE, MOTION_MODE, MOTION_MODE};
+    const float good[6] = {0, 0, 4.0f, 0, 0, 0};
+    enum Bad { kDesired, kLimit, kForce };
+    for (Bad bad : {kDesired, kLimit, kForce})
+        for (float value : {NAN, INFINITY}) {
+            motion_test::sense_world_force(q_, std::array<double, 3>{0, 0, 0}.data());
+            motion_test::settle_sensor(q_);
+            initialize_force_position();
+            Pose out = step(WORK_MODE, modes, good, kLimits, start_);
+            for (int i = 0; i < 50; ++i)
+                out = step(WORK_MODE, modes, good, kLimits, start_);
+            const float before = out.position.z;
+            for (int i = 0; i < 2; ++i) {
+                float desired[6], limits[6];
+                std::memcpy(desired, good, sizeof desired);
+                std::memcpy(limits, kLimits, sizeof limits);
+                if (bad == kDesired)
+                    desired[2] = value;
+                if (bad == kLimit)
+                    limits[2] = value;
+                if (bad == kForce) {
+                    const float w[6] = {value, value, value, 0, 0, 0};
+                    set_force_sensor_data(w);
+                }
+                out = step(WORK_MODE, modes, desired, limits, start_);
+                ASSERT_TRUE(std::isfinite(out.position.z)) << bad << " " << value;
+                // held, up to the smoothing of the last steps
+                EXPECT_LE(std::fabs(out.position.z - before), 5 * kLimits[2] * kT) << bad;
+            }
+            motion_test::sense_world_force(q_, std::array<double, 3>{0, 0, 0}.data());
+            for (int i = 0; i < 200; ++i) {
+                out = step(WORK_MODE, modes, good, kLimits, start_);
+                ASSERT_TRUE(std::isfinite(out.position.z) && std::isfinite(out.quaternion.w)) << bad << " " << i;
+            }
+            EXPECT_GT(out.position.z - before, 1e-3) << bad << " " << value;
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// One force-tracking axis with the hybrid defaults, driven by a constant
+// force error from rest.
+struct TrackingAxis {
+    IMPEDANCE_AXIS axis{};
+    FORCE_CONTROL_STATE state{};
+
+    TrackingAxis(int i, double T, float error, float limit)
+    {
+        const bool rot = i >= 3;
+        axis.M = rot ? 0.1f : 2.0f;
+        axis.B = rot ? 1.0f : 100.0f;
+        axis.K = rot ? 1.0f : 10.0f;
+        axis.adaptive_enable = 1;
+        state.period = static_cast<float>(T);
+        state.force[i] = error;
+        state.limit_velocity[i] = limit;
+    }
+};
+
+// The worst per-period displacement of a force-tracking axis relative to
+// limit * T, over force errors from 1 N to 1e6 N of either sign, at 1 and 2 ms.
+TEST(HybridTracking, PerPeriodDisplacementNeverExceedsTheSpeedLimit)
+{
+    const double kDegToRad = 0.0174532925199433;
+    double worst = 0.0;
+    for (double T : {0.001, 0.002})
+        for (int i : {2, 4})
+            for (float e : {1.0f, 10.0f, 60.0f, 100.0f, 300.0f, 1000.0f, 1e4f, 1e6f})
+                for (float sign : {1.0f, -1.0f}) {
+                    const float limit = i < 3 ? 0.01f : 5.0f;
+                    const double bound = (i < 3 ? limit : limit * kDegToRad) * T;
+                    TrackingAxis a(i, T, sign * e, limit);
+                    double case_worst = 0.0;
+                    for (int n = 0; n < 3000; ++n) {
+                        impedance_controller(&a.axis, &a.state, i);
+                        ASSERT_TRUE(std::isfinite(a.state.offset[i])) << T << " " << e;
+                        case_worst = std::max(case_worst, std::fabs(a.state.offset[i]) / bound);
+                    }
+                    worst = std::max(worst, case_worst);
+                    EXPECT_LE(case_worst, 1.0 + 1e-5) << "T " << T << " axis " << i << " error " << sign * e;
+                }
+    std::printf("worst per-period step / (limit T): %.3f\n", worst);
 }
 
 }  // namespace

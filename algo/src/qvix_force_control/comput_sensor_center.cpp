@@ -18,6 +18,15 @@ const float kTorqueResidual = 0.2f; // Nm
 // The rank test alone counts rounding residue as rank; a direction the poses
 // cannot observe must also show as a small last pivot.
 const double kMinPivotRatio = 1e-2;
+// The weight and the offset along the mean gravity direction trade off
+// against each other unless the sensor sees gravity from directions that
+// differ enough: the RMS distance of the four unit directions from their
+// mean must reach 0.3 (about 17 degrees of spread).
+const double kMinGravitySpread = 0.3;
+// A one-axis fit divides the two readings' difference by the difference of
+// the sensor axis' vertical components: below 0.3, 0.3 N of noise already
+// moves the weight by 2 N.
+const float kMinAxisTiltDifference = 0.3f;
 
 AlgoMatrix algo_zero(int rows, int cols)
 {
@@ -119,6 +128,22 @@ Matrix flange_rotation(const float q[7])
     return matrix_T2R(forward_kinematics_world_to_flange(q));
 }
 
+// Spread of the gravity direction as the sensor saw it over the poses.
+bool gravity_spread(const Matrix R[kPoses])
+{
+    double u[kPoses][3], mean[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < kPoses; ++k)
+        for (int i = 0; i < 3; ++i) {
+            u[k][i] = R[k].data[2][i];  // the world z axis in the sensor frame
+            mean[i] += u[k][i] / kPoses;
+        }
+    double s = 0.0;
+    for (int k = 0; k < kPoses; ++k)
+        for (int i = 0; i < 3; ++i)
+            s += (u[k][i] - mean[i]) * (u[k][i] - mean[i]) / kPoses;
+    return sqrt(s) >= kMinGravitySpread;
+}
+
 bool poses_distinct(const sensor_calibration& rec, int dof)
 {
     const int n = dof > 7 ? 7 : dof;
@@ -178,20 +203,22 @@ int comput_sixdim_sensor_center(sensor_calibration* rec)
                 A.data[3 * k + i][j] = R[k].data[i][j] - R[k + 1].data[i][j];
             b.data[3 * k + i][0] = Fb[k][i] - Fb[k + 1][i];
         }
-    AlgoMatrix N = algo_matrix_tool_m(algo_matrix_tool_t(A), A);
+    const AlgoMatrix N = algo_matrix_tool_m(algo_matrix_tool_t(A), A);
     if (!finite_block(N))
         return FAILED_CALIBRATION;
+    // The rank is judged on three decimals; the solution uses N as it is.
+    AlgoMatrix N3 = N;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            N.data[i][j] = three_decimals(N.data[i][j]);
+            N3.data[i][j] = three_decimals(N.data[i][j]);
 
     const int dof = libalgo_get_rbt_dof();
-    if (dof < 1 || !poses_distinct(*rec, dof))
+    if (dof < 1 || !poses_distinct(*rec, dof) || !gravity_spread(R))
         return FAILED_CALIBRATION;
 
     Algo_Center_G c = rec->Center;
     float x[3];
-    if (!normal_solve(A, b, N, x))
+    if (algo_rank(N3) != 3 || !normal_solve(A, b, N, x))
         return FAILED_CALIBRATION;
 
     float g[kPoses][3];
@@ -265,7 +292,7 @@ int comput_onedim_sensor_center(sensor_calibration* rec)
     // how much of the weight each pose's sensor axis sees
     const float B = flange_rotation(rec->joint_angle[0].joint).data[2][2];
     const float C = flange_rotation(rec->joint_angle[1].joint).data[2][2];
-    if (!(fabsf(B - C) >= 0.01f))
+    if (!(fabsf(B - C) >= kMinAxisTiltDifference))
         return FAILED_CALIBRATION;
 
     Algo_Center_G& c = rec->Center;
@@ -278,7 +305,8 @@ int comput_onedim_sensor_center(sensor_calibration* rec)
         W = -(Fz1 - c.f0[2]) / C;
     else
         return FAILED_CALIBRATION;
-    if (!isfinite(W) || !isfinite(c.f0[2]))
+    // A load pulls the sensor down: a weight of zero or less is a misreading.
+    if (!isfinite(W) || !isfinite(c.f0[2]) || !(W > 0.0f))
         return FAILED_CALIBRATION;
     c.rx = c.ry = c.rz = 0.0f;
     memset(&c.G_b, 0, sizeof(c.G_b));

@@ -3,7 +3,9 @@
 // raw readings; frames are checked against rotations built here by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -504,9 +506,13 @@ protected:
     }
 };
 
+// Pose 0 sees 0.7 of the weight along the sensor axis, this one all of it,
+// the other way round.
+const float kSensorDown[7] = {0, 0.3f, 0.98f, 0, 1.86f, 0, 0};
+
 TEST_F(OneAxisTest, FitsWeightAndOffsetAndCompensatesFz)
 {
-    sensor_calibration rec = record(kPoses[0], kPoses[1]);
+    sensor_calibration rec = record(kPoses[0], kSensorDown);
     ASSERT_EQ(libalgo_set_sensor_calibration_data(&rec), SUCCESSFUL_CALIBRATION);
     const Algo_Center_G c = libalgo_get_sensor_calibration_data();
     EXPECT_NEAR(-c.G_b.data[2][0] / kG, load.mass, 1e-4);
@@ -530,7 +536,7 @@ TEST_F(OneAxisTest, FitsWeightAndOffsetAndCompensatesFz)
 
 TEST_F(OneAxisTest, SameTiltFailsAndKeepsTheCalibration)
 {
-    sensor_calibration good = record(kPoses[0], kPoses[1]);
+    sensor_calibration good = record(kPoses[0], kSensorDown);
     ASSERT_EQ(libalgo_set_sensor_calibration_data(&good), SUCCESSFUL_CALIBRATION);
     const Algo_Center_G before = libalgo_get_sensor_calibration_data();
     float turned[7];
@@ -543,7 +549,7 @@ TEST_F(OneAxisTest, SameTiltFailsAndKeepsTheCalibration)
 
 TEST_F(OneAxisTest, ZeroShiftOnlyWhileTheAxisSeesTheLoad)
 {
-    sensor_calibration rec = record(kPoses[0], kPoses[1]);
+    sensor_calibration rec = record(kPoses[0], kSensorDown);
     ASSERT_EQ(libalgo_set_sensor_calibration_data(&rec), SUCCESSFUL_CALIBRATION);
     Load drifted = load;
     drifted.f0[2] += 0.9;
@@ -563,6 +569,203 @@ TEST_F(OneAxisTest, ZeroShiftOnlyWhileTheAxisSeesTheLoad)
     force_sensor_zero_shift_processing(kCheckPose);
     EXPECT_NEAR(libalgo_get_sensor_calibration_data().f0[2], drifted.f0[2], 1e-4);
     EXPECT_NEAR(settle(w, kCheckPose).f_sensor[2], 0.0, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+// A sample that is not a number is refused before the smoothing: the last
+// good one stays, and the wrench keeps finite.
+TEST_F(ForceSensorTest, NonFiniteSampleLeavesTheWrenchFinite)
+{
+    for (SensorType sensor : {_SF, _ZF}) {
+        select(VO65, sensor);
+        const float good[6] = {3.0f, -2.0f, 7.0f, 0.3f, 0.1f, -0.2f};
+        settle(good, kCheckPose);
+        for (float bad : {NAN, INFINITY, -INFINITY}) {
+            const float w[6] = {bad, 1.0f, bad, 0.0f, bad, 0.0f};
+            set_force_sensor_data(w);
+            float raw[6];
+            get_force_sensor_data(raw);
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(raw[i], sensor == _ZF && i != 2 ? 0.0f : good[i]) << sensor << " " << i;
+            FORCE_DATA_PURE out = force_data_takeoff_extra_force_choose_coordinate_system(kCheckPose);
+            for (int i = 0; i < 6; ++i)
+                ASSERT_TRUE(std::isfinite(out.f_work[i])) << sensor << " " << i;
+            out = settle(good, kCheckPose);
+            for (int i = 0; i < 6; ++i)
+                ASSERT_TRUE(std::isfinite(out.f_work[i])) << sensor << " " << i;
+        }
+        // the calibration path likewise
+        float s[6] = {NAN, 0, 0, 0, 0, 0};
+        libalgo_get_origin_calibration_force(s);
+        float mean[6];
+        libalgo_get_origin_calibration_and_filter_force(mean);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(std::isfinite(mean[i])) << i;
+    }
+}
+
+// A load of 2 kg, read with uniform noise of up to 0.3 N on every force
+// component and 0.01 Nm on every torque component.
+const Load kTwoKg = {2.0, {0.01, -0.02, 0.05}, {2.0, -1.5, 3.0, 0.12, -0.06, 0.2}};
+const double kForceNoise = 0.3, kTorqueNoise = 0.01;
+
+void noisy_reading(const Load& L, const float q[7], std::mt19937& rng, float out[6])
+{
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    double ext[6];
+    for (int i = 0; i < 6; ++i)
+        ext[i] = (i < 3 ? kForceNoise : kTorqueNoise) * u(rng);
+    reading(L, q, ext, false, out);
+}
+
+double weight_of(const Algo_Center_G& c)
+{
+    return -c.G_b.data[2][0];
+}
+
+// One-axis fit over random pose pairs: accepted fits have a positive weight
+// within 2 x noise / |B - C| of the true one, and pairs whose sensor axes
+// see gravity too alike are refused.
+TEST_F(ForceSensorTest, OneAxisCalibrationOverNoisyRandomPairs)
+{
+    select(VO65, _ZF);
+    std::mt19937 rng(33);
+    std::uniform_real_distribution<float> a(-3.0f, 3.0f);
+    const double W = kTwoKg.mass * kG;
+    int accepted = 0, negative = 0;
+    double worst = 0.0;
+    for (int n = 0; n < 2000; ++n) {
+        sensor_calibration rec;
+        std::memset(&rec, 0, sizeof rec);
+        for (int k = 0; k < 2; ++k) {
+            for (int j = 0; j < 6; ++j)
+                rec.joint_angle[k].joint[j] = a(rng);
+            noisy_reading(kTwoKg, rec.joint_angle[k].joint, rng, rec.f_6[k].f);
+        }
+        const double B = flange_rot(rec.joint_angle[0].joint).m[2][2];
+        const double C = flange_rot(rec.joint_angle[1].joint).m[2][2];
+        if (libalgo_set_sensor_calibration_data(&rec) != SUCCESSFUL_CALIBRATION)
+            continue;
+        ++accepted;
+        const double w = weight_of(rec.Center);
+        negative += w <= 0.0;
+        worst = std::max(worst, std::fabs(w - W) / W);
+        EXPECT_GT(w, 0.0) << n;
+        EXPECT_GE(std::fabs(B - C), 0.3 - 1e-6) << n;
+        EXPECT_LE(std::fabs(w - W), 2 * kForceNoise / std::fabs(B - C) + 1e-3) << n;
+        EXPECT_LE(std::fabs(rec.Center.f0[2] - kTwoKg.f0[2]),
+                  kForceNoise * (std::fabs(B) + std::fabs(C)) / std::fabs(B - C) + 1e-3)
+            << n;
+    }
+    std::printf("one-axis: %d of 2000 accepted, %d with weight <= 0, worst weight error %.1f %%\n", accepted,
+                negative, 100 * worst);
+    EXPECT_GT(accepted, 1000);
+}
+
+// Degenerate one-axis pairs, each refused with the calibration in force kept.
+TEST_F(ForceSensorTest, OneAxisDegeneratePairsAreRefused)
+{
+    select(VO65, _ZF);
+    const float down[7] = {0, 0.3f, 0.98f, 0, 1.86f, 0, 0}; // sensor z straight down
+    const float level[7] = {0, 0, 0, 0, 1.5707963f, 0, 0};
+    sensor_calibration good;
+    std::memset(&good, 0, sizeof good);
+    std::memcpy(good.joint_angle[0].joint, down, sizeof down);
+    std::memcpy(good.joint_angle[1].joint, level, sizeof level);
+    for (int k = 0; k < 2; ++k)
+        reading(kTwoKg, good.joint_angle[k].joint, kNoExt, false, good.f_6[k].f);
+    ASSERT_EQ(libalgo_set_sensor_calibration_data(&good), SUCCESSFUL_CALIBRATION);
+    EXPECT_NEAR(weight_of(good.Center), kTwoKg.mass * kG, 1e-3);
+    const Algo_Center_G before = libalgo_get_sensor_calibration_data();
+
+    struct Case {
+        const char* name;
+        double mass;
+        float tilt; // of pose 1 from straight down, about the wrist
+    } cases[] = {{"negative_load", -2.0, 1.5707963f},
+                 {"light_negative_load", -0.5, 1.5707963f},
+                 {"nearly_parallel", 2.0, 0.3f},
+                 {"tiny_tilt", 2.0, 0.05f}};
+    for (const Case& c : cases) {
+        sensor_calibration rec = good;
+        std::memcpy(rec.joint_angle[1].joint, down, sizeof down);
+        rec.joint_angle[1].joint[4] = down[4] - c.tilt;
+        Load L = kTwoKg;
+        L.mass = c.mass;
+        std::mt19937 rng(7);
+        for (int k = 0; k < 2; ++k)
+            noisy_reading(L, rec.joint_angle[k].joint, rng, rec.f_6[k].f);
+        EXPECT_EQ(libalgo_set_sensor_calibration_data(&rec), FAILED_CALIBRATION) << c.name;
+        EXPECT_TRUE(same_center(libalgo_get_sensor_calibration_data(), before)) << c.name;
+    }
+}
+
+// Six-axis pose sets: the sensor axis within 0.12 rad of the vertical with
+// wrist rolls (the weight and the offset along the vertical trade off), and
+// well spread random sets. Accepted fits hold the weight within 5 % and the
+// centre of mass within 5 mm.
+TEST_F(ForceSensorTest, SixAxisCalibrationOverNoisyPoseSets)
+{
+    select(VO65, _SF);
+    const float down[7] = {0, 0.3f, 0.98f, 0, 1.86f, 0, 0};
+    const double W = kTwoKg.mass * kG;
+    std::mt19937 rng(61);
+    std::uniform_real_distribution<float> roll(-3.0f, 3.0f), tilt(-0.12f, 0.12f), any(-3.0f, 3.0f);
+    for (bool tiny : {true, false}) {
+        int accepted = 0, off = 0;
+        double worst = 0.0, worst_com = 0.0;
+        for (int n = 0; n < 1000; ++n) {
+            sensor_calibration rec;
+            std::memset(&rec, 0, sizeof rec);
+            for (int k = 0; k < 4; ++k) {
+                float* q = rec.joint_angle[k].joint;
+                for (int j = 0; j < 6; ++j)
+                    q[j] = tiny ? down[j] : any(rng);
+                if (tiny) {
+                    q[0] = roll(rng);
+                    q[3] += tilt(rng);
+                    q[4] += tilt(rng);
+                    q[5] = roll(rng);
+                }
+                noisy_reading(kTwoKg, q, rng, rec.f_6[k].f);
+            }
+            if (libalgo_set_sensor_calibration_data(&rec) != SUCCESSFUL_CALIBRATION)
+                continue;
+            ++accepted;
+            const double err = std::fabs(weight_of(rec.Center) - W) / W;
+            const double com = std::sqrt(std::pow(rec.Center.rx - kTwoKg.com[0], 2) +
+                                         std::pow(rec.Center.ry - kTwoKg.com[1], 2) +
+                                         std::pow(rec.Center.rz - kTwoKg.com[2], 2));
+            off += err > 0.1;
+            worst = std::max(worst, err);
+            worst_com = std::max(worst_com, com);
+            EXPECT_LE(err, 0.05) << (tiny ? "tiny tilt " : "random ") << n;
+            EXPECT_LE(com, 0.005) << (tiny ? "tiny tilt " : "random ") << n;
+        }
+        std::printf("six-axis %s: %d of 1000 accepted, %d beyond 10 %% weight error, worst %.1f %%, "
+                    "worst centre %.1f mm\n",
+                    tiny ? "tilt 0.12" : "random", accepted, off, 100 * worst, 1000 * worst_com);
+        if (!tiny)
+            EXPECT_GT(accepted, 500);
+    }
+}
+
+// Exact data from well spread poses comes out exact.
+TEST_F(ForceSensorTest, SixAxisExactDataIsIdentifiedExactly)
+{
+    select(VO65, _SF);
+    sensor_calibration rec = calibration_record(kTwoKg, false, 6);
+    ASSERT_EQ(libalgo_set_sensor_calibration_data(&rec), SUCCESSFUL_CALIBRATION);
+    const Algo_Center_G c = rec.Center;
+    std::printf("six-axis exact data: weight error %.4f N, offset errors %.4f %.4f %.4f N\n",
+                weight_of(c) - kTwoKg.mass * kG, c.f0[0] - kTwoKg.f0[0], c.f0[1] - kTwoKg.f0[1],
+                c.f0[2] - kTwoKg.f0[2]);
+    EXPECT_NEAR(weight_of(c), kTwoKg.mass * kG, 2e-3);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(c.f0[i], kTwoKg.f0[i], i < 3 ? 2e-3 : 2e-4) << i;
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ Pose invoke_force_position_hybrid_control(float* joints, COORDINATE_SYSTERM_MODE
                                           const float* limits, Pose planned);
 int invoke_force_init();
 int invoke_initialize_force_control();
-void invoke_libalgo_set_force_position_hybrid_control_param(
+int invoke_libalgo_set_force_position_hybrid_control_param(
     const FORCE_POSITION_HYBRID_CONTROL_PARAM* p);
 void invoke_libalgo_get_origin_calibration_force(float* force);
 // Raw six-axis force in, joints in degrees; writes the sensor-frame,

@@ -26,8 +26,8 @@ int invoke_force_init()
 
 int invoke_initialize_force_control() { return invoke_force_init(); }
 
-void invoke_libalgo_set_force_position_hybrid_control_param(
+int invoke_libalgo_set_force_position_hybrid_control_param(
     const FORCE_POSITION_HYBRID_CONTROL_PARAM* p)
 {
-    libalgo_set_force_position_hybrid_control_param(*p);
+    return libalgo_set_force_position_hybrid_control_param(*p);
 }

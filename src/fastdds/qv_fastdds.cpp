@@ -831,6 +831,21 @@ const std::function<void(MoveConfig::ConfigData)> func_move_config = [](MoveConf
     }
 };
 
+// Desired forces and speed limits go straight into the controller's
+// integrators: a value that is not a number or a negative limit is refused.
+static bool force_values_ok(const std::array<float, 6>& desired, const std::array<float, 6>& limits,
+                            const char* what)
+{
+    for (int i = 0; i < 6; i++) {
+        if (!std::isfinite(desired[i]) || !std::isfinite(limits[i]) || limits[i] < 0.0f) {
+            QV_LOG(ELOG_LVL_ERROR, "%s axis %d desired force %f or limit_vel %f is error", what, i, desired[i],
+                   limits[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
 const std::function<void(MoveConfig::MoveCanfdData)> func_move_canfd_sub = [](MoveConfig::MoveCanfdData d) {
     std::lock_guard<std::mutex> library(qv_algo_library_mutex());
     std::lock_guard<std::mutex> requests(machine().state_machine_mutex);
@@ -858,6 +873,9 @@ const std::function<void(MoveConfig::MoveCanfdData)> func_move_canfd_sub = [](Mo
         QV_LOG(ELOG_LVL_ERROR, "force frame is error %d", d.m_force_position.m_frame);
         return;
     }
+    if (d.m_mode == 2 && !force_values_ok(d.m_force_position.m_axis_desired_force,
+                                          d.m_force_position.m_axis_limit_vel, "force position stream"))
+        return;
     qvPassthrough* stream = nullptr;
     if (mode == 0) {
         QV_LOG(ELOG_LVL_INFO, "new qvPassthrough start");
@@ -1099,6 +1117,8 @@ const std::function<void(SystemConfig::OPerateArmData)> func_operatearm_config =
 const std::function<void(MoveConfig::ForcePositionControlData)> func_force_position =
     [](MoveConfig::ForcePositionControlData d) {
         if (!force_frame_ok(d.m_frame, "force position"))
+            return;
+        if (!force_values_ok(d.m_axis_desired_force, d.m_axis_limit_vel, "force position"))
             return;
         std::lock_guard<std::mutex> lock(qv_algo_library_mutex());
         SIX_FORCE_CFG& f = QvBaseData::force_cfg;

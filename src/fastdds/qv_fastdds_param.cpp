@@ -202,9 +202,15 @@ void set_hybrid_force_control(const ParamSetValueData& d)
     const Values& v = d.m_value;
     FORCE_POSITION_HYBRID_CONTROL_PARAM p = {v[0].m_float_value, v[1].m_float_value, v[2].m_float_value,
                                              v[3].m_float_value, v[4].m_float_value, v[5].m_float_value};
+    int result;
     {
         std::lock_guard<std::mutex> library(qv_algo_library_mutex());
-        invoke_libalgo_set_force_position_hybrid_control_param(&p);
+        result = invoke_libalgo_set_force_position_hybrid_control_param(&p);
+    }
+    if (result != 0) {
+        QV_LOG(ELOG_LVL_ERROR, "set_hybrid_force_control is error M %f B %f K %f M %f B %f K %f", p.force_M,
+               p.force_B, p.force_K, p.torque_M, p.torque_B, p.torque_K);
+        return;
     }
     QV_LOG(ELOG_LVL_INFO, "set_hybrid_force_control M %f B %f K %f M %f B %f K %f", p.force_M, p.force_B,
            p.force_K, p.torque_M, p.torque_B, p.torque_K);

@@ -260,6 +260,15 @@ TEST_F(MotionHandlers, StreamingPoints)
     d.m_type = 0;
     d.m_force_position.m_frame = 2;
     func_move_canfd_sub(d);
+    d.m_force_position.m_frame = 1;
+    d.m_force_position.m_axis_desired_force[2] = NAN;
+    func_move_canfd_sub(d);
+    d.m_force_position.m_axis_desired_force[2] = 0.0f;
+    d.m_force_position.m_axis_limit_vel[0] = -1.0f;
+    func_move_canfd_sub(d);
+    d.m_force_position.m_axis_limit_vel[0] = 0.0f;
+    EXPECT_EQ(log.count("force position stream axis 2 desired force nan or limit_vel 0.000000 is error"), 1);
+    EXPECT_EQ(log.count("force position stream axis 0 desired force 0.000000 or limit_vel -1.000000 is error"), 1);
     EXPECT_EQ(p->point_queue.size(), 1u);
     EXPECT_EQ(log.count("passthroughHandle pose type is error 2"), 1);
 
@@ -448,6 +457,23 @@ TEST_F(ConfigHandlers, FramesTcpPoseForceAndDrag)
     EXPECT_EQ(QvBaseData::force_cfg.frame, 1);
     EXPECT_EQ(QvBaseData::force_cfg.axis_force_control_mode[2], 4);
     EXPECT_FLOAT_EQ(QvBaseData::force_cfg.axis_desired_force[2], -5.0f);
+    // desired forces or speed limits that are not numbers, and negative
+    // limits, are refused and change nothing
+    for (int bad = 0; bad < 3; bad++) {
+        MoveConfig::ForcePositionControlData g = f;
+        g.m_axis_force_control_mode[2] = 7;
+        if (bad == 0)
+            g.m_axis_desired_force[1] = NAN;
+        if (bad == 1)
+            g.m_axis_limit_vel[4] = INFINITY;
+        if (bad == 2)
+            g.m_axis_limit_vel[2] = -0.01f;
+        func_force_position(g);
+        EXPECT_EQ(QvBaseData::force_cfg.axis_force_control_mode[2], 4) << bad;
+    }
+    EXPECT_EQ(log.count("force position axis 1 desired force nan or limit_vel 0.000000 is error"), 1);
+    EXPECT_EQ(log.count("force position axis 4 desired force 0.000000 or limit_vel inf is error"), 1);
+    EXPECT_EQ(log.count("force position axis 2 desired force -5.000000 or limit_vel -0.010000 is error"), 1);
 
     MoveConfig::SetStartMutiDragTeachData drag{};
     drag.m_frame = 1;

@@ -355,6 +355,24 @@ TEST_F(ParamCommands, PlainConfiguration)
     send("set_hybrid_force_control", {F(9), F(9), F(9), F(9), F(9)});
     EXPECT_EQ(count(log, 'E', "set_hybrid_force_control size is error 5"), 1);
     EXPECT_FLOAT_EQ(libalgo_get_force_position_hybrid_control_param().force_M, 1);
+    // pure damping is taken; a zero mass or a value that is not a number is
+    // refused as such and changes nothing
+    send("set_hybrid_force_control", {F(2), F(50), F(0), F(0.1f), F(0), F(0)});
+    EXPECT_FLOAT_EQ(libalgo_get_force_position_hybrid_control_param().force_K, 0);
+    EXPECT_FLOAT_EQ(libalgo_get_force_position_hybrid_control_param().force_B, 50);
+    send("set_hybrid_force_control", {F(0), F(9), F(9), F(9), F(9), F(9)});
+    send("set_hybrid_force_control", {F(9), F(NAN), F(9), F(9), F(9), F(9)});
+    EXPECT_EQ(count(log, 'E', "set_hybrid_force_control is error M 0.000000 B 9.000000 K 9.000000 M 9.000000 "
+                              "B 9.000000 K 9.000000"),
+              1);
+    EXPECT_EQ(count(log, 'E', "set_hybrid_force_control is error M 9.000000 B nan K 9.000000 M 9.000000 "
+                              "B 9.000000 K 9.000000"),
+              1);
+    EXPECT_EQ(count(log, 'I', "set_hybrid_force_control M 0.000000 B 9.000000 K 9.000000 M 9.000000 "
+                              "B 9.000000 K 9.000000"),
+              0);
+    EXPECT_FLOAT_EQ(libalgo_get_force_position_hybrid_control_param().force_M, 2);
+    libalgo_init_force_position_hybrid_control_param();
 
     send("start_multi_drag_teach", ints({1, 0, 1}));
     EXPECT_EQ(count(log, 'I', "start_multi_drag_teach mode = 1, singularWall = 0"), 1);

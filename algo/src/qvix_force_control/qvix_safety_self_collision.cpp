@@ -1,5 +1,7 @@
-// Self-collision of the arm and its tool: the capsule pairs that can meet
-// at all, each against the sum of its two radii.
+// Self-collision of the arm and its tool: every pair of capsules that the
+// joints can bring together, each against the sum of its two radii. Left
+// out are only neighbours that meet at a joint by construction, and the
+// tool's bodies among themselves, which the flange holds fixed.
 #include "qvix_safety_self_collision.h"
 
 #include "libalgo_interface.h"
@@ -14,21 +16,20 @@ struct SelfModel {
     int arm_links;
     float joint_radius[SAFETY_JOINT_CAPSULES];
     float link_radius[5];
-    bool link_pairs;  // arm links 0-2, 0-3 and 1-3 against each other
 };
 
 const SelfModel kVO65 = {calc_all_end_points_VO65, 4, {0.0405f, 0.034f, 0.03f, 0.03f},
-                         {0.055f, 0.04f, 0.03f, 0.03f}, false};
+                         {0.055f, 0.04f, 0.03f, 0.03f}};
 const SelfModel kDI75 = {calc_all_end_points_DI75, 4, {0.0405f, 0.034f, 0.03f, 0.03f},
-                         {0.055f, 0.04f, 0.03f, 0.03f}, false};
+                         {0.055f, 0.04f, 0.03f, 0.03f}};
 const SelfModel kZUZ63OD = {calc_all_end_points_ZUZ63OD, 4, {0.042f, 0.036f, 0.0285f, 0.0285f},
-                            {0.055f, 0.042f, 0.035f, 0.029f}, true};
+                            {0.055f, 0.042f, 0.035f, 0.029f}};
 const SelfModel kZOD65 = {calc_all_end_points_ZOD65, 5, {0.042f, 0.036f, 0.035f, 0.0295f},
-                          {0.055f, 0.045f, 0.0375f, 0.029f, 0.029f}, false};
+                          {0.055f, 0.045f, 0.0375f, 0.029f, 0.029f}};
 const SelfModel kRIV62 = {calc_all_end_points_RIV62, 5, {0.033f, 0.033f, 0.0245f, 0.0245f},
-                          {0.055f, 0.045f, 0.0375f, 0.029f, 0.029f}, false};
+                          {0.055f, 0.045f, 0.0375f, 0.029f, 0.029f}};
 const SelfModel kRAV72 = {calc_all_end_points_RAV72, 4, {0.045f, 0.045f, 0.032f, 0.032f},
-                          {0.055f, 0.045f, 0.032f, 0.032f}, false};
+                          {0.055f, 0.045f, 0.032f, 0.032f}};
 
 // A distance that is not a number proves no clearance.
 bool too_close(float distance, float reach)
@@ -90,14 +91,18 @@ int check(const SelfModel& m, const float* q, int count)
         }
     }
 
-    if (m.link_pairs) {
-        static const int pairs[3][2] = {{0, 2}, {0, 3}, {1, 3}};
-        for (const auto& p : pairs) {
-            const int i = p[0], j = p[1];
+    // Arm links two or more places apart; neighbours share a joint.
+    for (int i = 0; i < L; ++i)
+        for (int j = i + 2; j < L; ++j)
             if (too_close(distance_ls2ls(PLA[i], PLB[i], PLA[j], PLB[j]), link[i] + link[j]))
                 return 0;
-        }
-    }
+
+    // Tool links against the joint capsules the arm can swing into them;
+    // the flange capsule carries the tool.
+    for (int t = 0; t < tool.count; ++t)
+        for (int j = 0; j < SAFETY_JOINT_CAPSULES - 1; ++j)
+            if (too_close(distance_ls2ls(PLA[L + t], PLB[L + t], PJA[j], PJB[j]), link[L + t] + body[j]))
+                return 0;
     return 1;
 }
 

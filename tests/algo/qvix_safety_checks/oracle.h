@@ -122,12 +122,16 @@ Sampled sample_axis(V a, V b, F dist, int n = 801)
 struct Verdict {
     bool contact = false;
     bool clear = true;
+    double depth = 0.0;  // deepest certain contact
     static constexpr double kFloat = 2e-5;
 
-    void add(Sampled s, double reach)
+    // margin: how far into contact a body must come to count as contact
+    void add(Sampled s, double reach, double margin = 0.0)
     {
-        if (s.min < reach - kFloat)
+        if (s.min < reach - kFloat - margin) {
             contact = true;
+            depth = std::max(depth, reach - s.min);
+        }
         if (!(s.min - s.slack > reach + kFloat))
             clear = false;
     }

@@ -2,10 +2,14 @@
 // of every model, and the pair rules on hand-made geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "libalgo_interface.h"
 #include "oracle.h"
@@ -28,38 +32,74 @@ Sampled sphere_capsule(V centre, V a, V b)
     return sample_axis(a, b, [&](V p) { return norm(p - centre); });
 }
 
-// The pairs that can meet: joint capsules two or more places apart and
-// against the tool spheres; the arm links against the joint capsules not at
-// their ends, the tool spheres and, but for the last link, the tool links;
-// on ZUZ63OD also arm links 0-2, 0-3 and 1-3.
-Verdict reference(const ModelRadii& m, const Envelope& e)
+// Every body of the envelope in one list, each as a capsule (a sphere is a
+// capsule of one point).
+struct Body {
+    char kind;  // 'J' joint capsule, 'L' arm link, 'S' tool sphere, 'T' tool link
+    int index;
+    V a, b;
+    double r;
+};
+
+std::vector<Body> all_bodies(const ModelRadii& m, const Envelope& e)
+{
+    std::vector<Body> out;
+    for (int j = 0; j < 4; ++j)
+        out.push_back({'J', j, e.ja[j], e.jb[j], m.joint[j]});
+    for (int i = 0; i < m.arm_links; ++i)
+        out.push_back({'L', i, e.la[i], e.lb[i], m.link[i]});
+    for (int k = 0; k < e.count; ++k)
+        out.push_back({'S', k, e.sphere[k], e.sphere[k], e.sphere_r[k]});
+    for (int t = 0; t < e.tool_links; ++t)
+        out.push_back({'T', t, e.la[m.arm_links + t], e.lb[m.arm_links + t], e.tool_r[t]});
+    return out;
+}
+
+// Bodies that meet by construction: joint capsules one link apart, a link
+// and the joint capsules at its two ends, links that share a joint, the
+// tool's bodies among themselves, and the tool against the flange capsule
+// and the last link, which carry it (sphere 0 sits on the flange; later
+// spheres are held off the flange capsule).
+bool adjacent(const ModelRadii& m, const Body& x, const Body& y)
+{
+    const Body& p = x.kind <= y.kind ? x : y;  // J < L < S < T
+    const Body& q = x.kind <= y.kind ? y : x;
+    const bool tool_p = p.kind == 'S' || p.kind == 'T';
+    if (tool_p)
+        return true;
+    if (p.kind == 'J' && q.kind == 'J')
+        return std::abs(p.index - q.index) == 1;
+    if (p.kind == 'J' && q.kind == 'L')
+        return p.index == q.index || p.index == q.index - 1;
+    if (p.kind == 'L' && q.kind == 'L')
+        return std::abs(p.index - q.index) == 1;
+    if (p.kind == 'J' && p.index == 3)
+        return q.kind == 'T' || q.index == 0;
+    if (p.kind == 'L' && p.index == m.arm_links - 1)
+        return q.kind == 'T';
+    return false;
+}
+
+Sampled body_distance(const Body& x, const Body& y, int n)
+{
+    return sample_axis(x.a, x.b, [&](V p) { return point_segment(p, y.a, y.b); }, n);
+}
+
+// Every pair that is not adjacent, sampled; skip leaves one pair out.
+Verdict reference(const ModelRadii& m, const Envelope& e, int n = 801, double margin = 0.0,
+                  const char* skip = nullptr)
 {
     Verdict out;
-    double body[9];
-    for (int j = 0; j < 4; ++j)
-        body[j] = m.joint[j];
-    for (int k = 0; k < e.count; ++k)
-        body[4 + k] = e.sphere_r[k];
-    for (int a = 0; a < 4; ++a)
-        for (int b = a + 2; b < 4 + e.count; ++b)
-            out.add(b < 4 ? capsules(e.ja[a], e.jb[a], e.ja[b], e.jb[b]) : sphere_capsule(e.sphere[b - 4], e.ja[a], e.jb[a]),
-                    body[a] + body[b]);
-    const int L = m.arm_links;
-    for (int i = 0; i < L; ++i) {
-        for (int j = 0; j < 4; ++j)
-            if (j != i && j != i - 1)
-                out.add(capsules(e.la[i], e.lb[i], e.ja[j], e.jb[j]), m.link[i] + m.joint[j]);
-        for (int k = 0; k < e.count; ++k)
-            out.add(sphere_capsule(e.sphere[k], e.la[i], e.lb[i]), m.link[i] + e.sphere_r[k]);
-        if (i < L - 1)
-            for (int t = 0; t < e.tool_links; ++t)
-                out.add(capsules(e.la[i], e.lb[i], e.la[L + t], e.lb[L + t]), m.link[i] + e.tool_r[t]);
-    }
-    if (m.type == ZUZ63OD || m.type == DOD63UV) {
-        const int pairs[3][2] = {{0, 2}, {0, 3}, {1, 3}};
-        for (const auto& p : pairs)
-            out.add(capsules(e.la[p[0]], e.lb[p[0]], e.la[p[1]], e.lb[p[1]]), m.link[p[0]] + m.link[p[1]]);
-    }
+    const std::vector<Body> b = all_bodies(m, e);
+    for (size_t i = 0; i < b.size(); ++i)
+        for (size_t j = i + 1; j < b.size(); ++j) {
+            if (adjacent(m, b[i], b[j]))
+                continue;
+            if (skip != nullptr && (std::string{b[i].kind, static_cast<char>('0' + b[i].index), '-', b[j].kind,
+                                                static_cast<char>('0' + b[j].index)}) == skip)
+                continue;
+            out.add(body_distance(b[i], b[j], n), b[i].r + b[j].r, margin);
+        }
     return out;
 }
 
@@ -187,20 +227,15 @@ TEST_F(SelfCollisionRules, DistanceEqualToTheRadiiIsClear)
     }
 }
 
-// On ZUZ63OD the arm links are tested against each other; the same two
-// links brought together on VO65 are not. Base link 0 and forearm link 2
-// meet when the elbow folds the forearm back down the column.
-TEST_F(SelfCollisionRules, ArmLinkPairsOnlyOnZuz63od)
+// Arm links are tested against each other on every model: base link 0 and
+// forearm link 2 meet when the elbow folds the forearm back down the column.
+TEST_F(SelfCollisionRules, ArmLinkPairsOnEveryModel)
 {
-    struct Row {
-        RobotType type;
-        int want;
-    } rows[] = {{ZUZ63OD, 0}, {VO65, 1}};
-    for (const Row& row : rows) {
-        libalgo_set_robot_and_sensor_type(row.type, _B);
+    for (RobotType type : {ZUZ63OD, VO65, ZOD65}) {
+        libalgo_set_robot_and_sensor_type(type, _B);
         const ModelRadii* m = nullptr;
         for (const ModelRadii& c : models())
-            if (c.type == row.type)
+            if (c.type == type)
                 m = &c;
         ASSERT_NE(m, nullptr);
         // search for a pose where links 0 and 2 are the only close pair
@@ -215,17 +250,66 @@ TEST_F(SelfCollisionRules, ArmLinkPairsOnlyOnZuz63od)
                      m->link[0] + m->link[2]);
             if (!pair.contact)
                 continue;
-            // every other pair of this model must keep clear
-            ModelRadii vo = *m;
-            vo.type = VO65;
-            const Verdict rest = reference(vo, e);
-            if (!rest.clear)
+            if (!reference(*m, e, 801, 0.0, "L0-L2").clear)
                 continue;
             found = true;
-            EXPECT_EQ(isCollision_self_tool(q), row.want) << row.type;
+            EXPECT_EQ(isCollision_self_tool(q), 0) << type;
         }
-        EXPECT_TRUE(found) << row.type;
+        EXPECT_TRUE(found) << type;
     }
+}
+
+// ZOD65 with the forearm folded onto the base column's axis.
+TEST_F(SelfCollisionRules, ForearmThroughTheBaseColumnOnZod65)
+{
+    libalgo_set_robot_and_sensor_type(ZOD65, _B);
+    const float q[6] = {-0.456f, 2.173f, 2.521f, -0.555f, 1.125f, -0.823f};
+    EXPECT_EQ(isCollision_self_tool(q), 0);
+}
+
+// In-limit poses of every model, half of them with a random tool: no pair
+// that comes more than 5 mm into contact is reported clear, and no pose
+// that the reference finds clear of every pair is reported in contact.
+TEST_P(SelfCollisionModel, NoPenetrationBeyondFiveMillimetresIsReportedClear)
+{
+    const ModelRadii& m = GetParam();
+    float lo[8], hi[8];
+    libalgo_get_jointlim_min(lo);
+    libalgo_get_jointlim_max(hi);
+    std::mt19937 rng(3300 + m.type);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const int kPoses = 3000;
+    int deep = 0, missed = 0, clears = 0, false_contacts = 0;
+    double worst = 0.0;
+    for (int trial = 0; trial < kPoses; ++trial) {
+        if (trial % 2 == 0)
+            clear_envelope();
+        else
+            random_envelope(rng);
+        float q[7] = {0};
+        for (int j = 0; j < m.joints; ++j)
+            q[j] = lo[j] + (hi[j] - lo[j]) * u(rng);
+        const int got = isCollision_self_tool(q);
+        const Envelope e = envelope(m, q);
+        const Verdict want = reference(m, e, 101, 0.005);
+        if (want.contact) {
+            ++deep;
+            if (got != 0) {
+                ++missed;
+                worst = std::max(worst, want.depth);
+            }
+        } else if (want.clear) {
+            ++clears;
+            false_contacts += got != 1;
+        }
+    }
+    std::printf("%s: %d of %d poses more than 5 mm in contact, %d reported clear (%.2f %% of poses, worst %.1f mm); "
+                "%d false contacts of %d clear\n",
+                m.name, deep, kPoses, missed, 100.0 * missed / kPoses, 1000 * worst, false_contacts, clears);
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(false_contacts, 0);
+    EXPECT_GT(deep, 30);
+    EXPECT_GT(clears, 300);
 }
 
 }  // namespace

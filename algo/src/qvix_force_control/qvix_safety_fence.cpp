@@ -158,25 +158,42 @@ bool in_box(const Cuboid& b, const Pos& p)
     return within(p.x, b.x_min, b.x_max) && within(p.y, b.y_min, b.y_max) && within(p.z, b.z_min, b.z_max);
 }
 
+// A sphere of radius r about p lies in the box, faces touched allowed.
+bool sphere_in_box(const Cuboid& b, const Pos& p, float r)
+{
+    return within(p.x - r, b.x_min, b.x_max) && within(p.x + r, b.x_min, b.x_max) &&
+           within(p.y - r, b.y_min, b.y_max) && within(p.y + r, b.y_min, b.y_max) &&
+           within(p.z - r, b.z_min, b.z_max) && within(p.z + r, b.z_min, b.z_max);
+}
+
+// A capsule is the hull of its two end spheres, and the box is convex.
+bool capsule_in_box(const Cuboid& b, const Pos& a, const Pos& e, float r)
+{
+    return sphere_in_box(b, a, r) && sphere_in_box(b, e, r);
+}
+
+// The whole envelope, every capsule and sphere with its radius, inside the
+// box: body points alone let a capsule stick out of it.
 int inside(const FenceModel& m, const FenceGeometry* box, const float* q, int count)
 {
     if (box == nullptr || q == nullptr)
         return 1;
     count = clamp_count(count);
     joint_points(m, q, count);
+    const ToolLinkInfo tool = m.end_points(q, count);
     const Cuboid b = cuboid_of(*box);
-    // In the box when both points of every pair are: the box is convex.
-    for (int k = 0; k < kBodyPairs; ++k)
-        if (!in_box(b, PJA_min[k]) || !in_box(b, PJB_max[k]))
+    for (int i = 0; i < SAFETY_JOINT_CAPSULES; ++i)
+        if (!capsule_in_box(b, PJA[i], PJB[i], m.joint_radius[i]))
             return 1;
-    for (int i = 0; i < count; ++i) {
-        const Pos& c = PJA_min[kBodyPairs + i];
-        const float r = tool_spheres_para[i].radius;
-        if (!within(c.x - r, b.x_min, b.x_max) || !within(c.x + r, b.x_min, b.x_max) ||
-            !within(c.y - r, b.y_min, b.y_max) || !within(c.y + r, b.y_min, b.y_max) ||
-            !within(c.z - r, b.z_min, b.z_max) || !within(c.z + r, b.z_min, b.z_max))
+    for (int j = 0; j < m.arm_links; ++j)
+        if (!capsule_in_box(b, PLA[j], PLB[j], m.link_radius[j]))
             return 1;
-    }
+    for (int k = 0; k < count; ++k)
+        if (!sphere_in_box(b, PJA[SAFETY_JOINT_CAPSULES + k], tool_spheres_para[k].radius))
+            return 1;
+    for (int k = 0; k < tool.count; ++k)
+        if (!capsule_in_box(b, PLA[m.arm_links + k], PLB[m.arm_links + k], tool.radius[k]))
+            return 1;
     return 0;
 }
 
@@ -201,15 +218,15 @@ bool sphere_meets_surface(const Cuboid& b, float r, const Pos& c)
     return isP_Cube(&b, c.x, c.y, c.z, r) == 0;
 }
 
-// The tested bodies of a box: joint capsules 1..3, the arm links from 2 on,
-// the tool spheres and the tool links. solid: overlap with the whole box
-// rather than contact with its surface.
+// Every body of the envelope against a box: the joint capsules, the arm
+// links with the base column, the tool spheres and the tool links. solid:
+// overlap with the whole box rather than contact with its surface.
 bool box_contact(const FenceModel& m, const Cuboid& b, int count, const ToolLinkInfo& tool, bool solid)
 {
     auto capsule = [&](float r, const Pos& a, const Pos& e) {
         return solid ? capsule_overlaps_box(b, r, a, e) : capsule_meets_surface(b, r, a, e);
     };
-    for (int i = 1; i < SAFETY_JOINT_CAPSULES; ++i)
+    for (int i = 0; i < SAFETY_JOINT_CAPSULES; ++i)
         if (capsule(m.joint_radius[i], PJA[i], PJB[i]))
             return true;
     for (int k = 0; k < count; ++k) {
@@ -218,7 +235,7 @@ bool box_contact(const FenceModel& m, const Cuboid& b, int count, const ToolLink
         if (sphere_meets_surface(b, r, c) || (solid && in_box(b, c)))
             return true;
     }
-    for (int j = 2; j < m.arm_links; ++j)
+    for (int j = 0; j < m.arm_links; ++j)
         if (capsule(m.link_radius[j], PLA[j], PLB[j]))
             return true;
     for (int k = 0; k < tool.count; ++k)

@@ -3,7 +3,9 @@
 // the joint points against KDL frames, and hand-made contacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -108,11 +110,11 @@ std::vector<Body> bodies(const ModelRadii& m, const Envelope& e, int first_joint
     return out;
 }
 
-// Box fence: contact with the surface; joint capsules from 1, links from 2.
+// Box fence: contact of any body with the surface.
 Verdict box_reference(const ModelRadii& m, const Envelope& e, const Box& box)
 {
     Verdict out;
-    for (const Body& b : bodies(m, e, 1, 2))
+    for (const Body& b : bodies(m, e, 0, 0))
         out.add(sample_axis(b.a, b.b, [&](V p) { return to_box_surface(box, p); }), b.r);
     return out;
 }
@@ -130,7 +132,7 @@ Verdict plane_reference(const ModelRadii& m, const Envelope& e, const RefPlane& 
 Verdict solid_reference(const ModelRadii& m, const Envelope& e, const Box& box)
 {
     Verdict out;
-    for (const Body& b : bodies(m, e, 1, 2))
+    for (const Body& b : bodies(m, e, 0, 0))
         out.add(sample_axis(b.a, b.b, [&](V p) { return to_solid_box(box, p); }), b.r);
     return out;
 }
@@ -196,19 +198,23 @@ JointPoints joint_points_of(RobotType t)
     }
 }
 
-bool inside_reference(const Box& b, int count)
+// How far the envelope reaches out of the box, radii included (0 when
+// every body lies inside): a capsule is the hull of its two end spheres.
+double sticking_out(const ModelRadii& m, const Envelope& e, const Box& box)
 {
-    for (int k = 0; k < 3; ++k)
-        if (!in_box(b, v(PJA_min[k])) || !in_box(b, v(PJB_max[k])))
-            return false;
-    for (int i = 0; i < count; ++i) {
-        const V c = v(PJA_min[3 + i]);
-        const double r = tool_spheres_para[i].radius;
-        const Box shrunk = {{b.lo[0] + r, b.lo[1] + r, b.lo[2] + r}, {b.hi[0] - r, b.hi[1] - r, b.hi[2] - r}};
-        if (!in_box(shrunk, c))
-            return false;
-    }
-    return true;
+    double worst = 0.0;
+    for (const Body& b : bodies(m, e, 0, 0))
+        for (V p : {b.a, b.b}) {
+            const double c[3] = {p.x, p.y, p.z};
+            for (int i = 0; i < 3; ++i)
+                worst = std::max(worst, std::max(box.lo[i] - (c[i] - b.r), (c[i] + b.r) - box.hi[i]));
+        }
+    return worst;
+}
+
+bool inside_reference(const ModelRadii& m, const Envelope& e, const Box& b)
+{
+    return sticking_out(m, e, b) <= 0.0;
 }
 
 V random_point_of(const Envelope& e, std::mt19937& rng)
@@ -280,8 +286,7 @@ TEST_P(FenceModel, ChecksAndPlacementsMatchSampledReference)
         // the same box as an outside placement at this pose
         {
             const int got = libalgo_set_fence_para(FENCE_CUBOID, 0, 1, &box, q);
-            joint_points_of(m.type)(q, e.count);
-            const bool inside = inside_reference(box_of(box), e.count);
+            const bool inside = inside_reference(m, e, box_of(box));
             const Verdict overlap = solid_reference(m, e, box_of(box));
             if (inside || overlap.contact) {
                 ++outside_t.contact;
@@ -300,8 +305,7 @@ TEST_P(FenceModel, ChecksAndPlacementsMatchSampledReference)
             const double bx = big(rng), by = big(rng), bz = big(rng);
             const FenceGeometry g = box_geometry(k.x - bx, k.x + bx, k.y - by, k.y + by, k.z - bz, k.z + bz);
             const int got = libalgo_set_fence_para(FENCE_CUBOID, 0, 0, &g, q);
-            joint_points_of(m.type)(q, e.count);
-            const bool inside = inside_reference(box_of(g), e.count);
+            const bool inside = inside_reference(m, e, box_of(g));
             ++(inside ? inside_t.clear : inside_t.contact);
             EXPECT_EQ(got, inside ? 0 : 1) << "inside placement, " << tag;
         }
@@ -353,6 +357,92 @@ TEST_P(FenceModel, ChecksAndPlacementsMatchSampledReference)
 
 INSTANTIATE_TEST_SUITE_P(Models, FenceModel, ::testing::ValuesIn(models()),
                          [](const ::testing::TestParamInfo<ModelRadii>& i) { return model_name(i.param); });
+
+// In-limit poses of every model, half with a random tool: a box near the
+// arm is checked against every body of the envelope, and the same box as an
+// outside placement, or a large box as an inside placement, is accepted only
+// when the whole envelope keeps out of it or inside it, so that the cyclic
+// check then finds no contact at those joints.
+TEST_P(FenceModel, BoxChecksAndPlacementsSeeEveryBodyOverInLimitPoses)
+{
+    const ModelRadii& m = GetParam();
+    float lo[8], hi[8];
+    libalgo_get_jointlim_min(lo);
+    libalgo_get_jointlim_max(hi);
+    std::mt19937 rng(9100 + m.type);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), size(0.01, 0.4), big(0.3, 1.2);
+    std::uniform_real_distribution<float> f(0.0f, 1.0f);
+    const int kPoses = 2000;
+    int deep = 0, missed = 0, clears = 0, false_contacts = 0;
+    int outside_ok = 0, outside_overlap = 0, inside_ok = 0, inside_out = 0, accepted_in_contact = 0;
+    double worst_miss = 0.0, worst_out = 0.0;
+    for (int trial = 0; trial < kPoses; ++trial) {
+        if (trial % 2 == 0)
+            clear_envelope();
+        else
+            random_envelope(rng);
+        float q[8] = {0};
+        for (int j = 0; j < m.joints; ++j)
+            q[j] = lo[j] + (hi[j] - lo[j]) * f(rng);
+        const Envelope e = envelope(m, q);
+
+        const double reach = trial % 2 == 0 ? 0.1 : 0.5;
+        const V c = random_point_of(e, rng) + V{reach * u(rng), reach * u(rng), reach * u(rng)};
+        const double hx = size(rng), hy = size(rng), hz = size(rng);
+        const FenceGeometry box = box_geometry(c.x - hx, c.x + hx, c.y - hy, c.y + hy, c.z - hz, c.z + hz);
+        ASSERT_EQ(libalgo_set_fence_para(FENCE_CUBOID, 2, 0, &box, q), 0);
+        const int got = isCollision_fence_tool(q);
+        Verdict want, near;
+        for (const Body& b : bodies(m, e, 0, 0)) {
+            const Sampled d = sample_axis(b.a, b.b, [&](V p) { return to_box_surface(box_of(box), p); }, 101);
+            want.add(d, b.r, 0.005);
+            near.add(d, b.r);
+        }
+        if (want.contact) {
+            ++deep;
+            if (got != 0) {
+                ++missed;
+                worst_miss = std::max(worst_miss, want.depth);
+            }
+        } else if (near.clear) {
+            ++clears;
+            false_contacts += got != 1;
+        }
+
+        if (libalgo_set_fence_para(FENCE_CUBOID, 0, 1, &box, q) == 0) {
+            ++outside_ok;
+            Verdict overlap;
+            for (const Body& b : bodies(m, e, 0, 0))
+                overlap.add(sample_axis(b.a, b.b, [&](V p) { return to_solid_box(box_of(box), p); }, 101), b.r);
+            outside_overlap += overlap.contact;
+            accepted_in_contact += isCollision_fence_tool(q) != 1;
+        }
+
+        const V k = random_point_of(e, rng) + V{0.3 * u(rng), 0.3 * u(rng), 0.3 * u(rng)};
+        const double bx = big(rng), by = big(rng), bz = big(rng);
+        const FenceGeometry g = box_geometry(k.x - bx, k.x + bx, k.y - by, k.y + by, k.z - bz, k.z + bz);
+        if (libalgo_set_fence_para(FENCE_CUBOID, 0, 0, &g, q) == 0) {
+            ++inside_ok;
+            const double out = sticking_out(m, e, box_of(g));
+            inside_out += out > 1e-5;
+            worst_out = std::max(worst_out, out);
+            accepted_in_contact += isCollision_fence_tool(q) != 1;
+        }
+    }
+    std::printf("%s box: %d of %d poses more than 5 mm into the surface, %d reported clear (%.1f %%, worst %.1f mm), "
+                "%d false contacts of %d clear; outside accepted %d, %d overlapping; inside accepted %d, %d sticking "
+                "out (worst %.3f m); %d accepted set-ups in contact\n",
+                m.name, deep, kPoses, missed, 100.0 * missed / std::max(deep, 1), 1000 * worst_miss, false_contacts,
+                clears, outside_ok, outside_overlap, inside_ok, inside_out, worst_out, accepted_in_contact);
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(false_contacts, 0);
+    EXPECT_EQ(outside_overlap, 0);
+    EXPECT_EQ(inside_out, 0);
+    EXPECT_EQ(accepted_in_contact, 0);
+    EXPECT_GT(deep, 100);
+    EXPECT_GT(outside_ok, 100);
+    EXPECT_GT(inside_ok, 30);
+}
 
 // Frames 0..n built with KDL from the configured DH record and mounting.
 std::vector<KDL::Frame> kdl_frames(int joints, bool standard, const float* q)
@@ -434,41 +524,60 @@ TEST(FenceJointPoints, MatchKdlFramesForEveryModel)
     libalgo_set_robot_and_sensor_type(VO65, _B);
 }
 
-// A box that just holds the body points and the spheres, each touching a
-// face, is inside; 1e-4 m less on any side and it is not.
+// A box that just holds the whole envelope, radii included, each face
+// touched, is inside; 1e-4 m less on any side and it is not.
 TEST(FencePlacement, InsideWithEveryBoundTouched)
 {
     libalgo_set_robot_and_sensor_type(ZOD65, _B);
     clear_envelope();
-    const ToolSphere s = {0.04f, 0.0f, 0.0f, 0.15f};
-    libalgo_set_tool_envelope(0, &s);
-    ASSERT_EQ(update_ToolSpheresModel(), 1);
+    const ToolSphere s0 = {0.04f, 0.0f, 0.0f, 0.15f}, s1 = {0.03f, 0.05f, 0.0f, 0.3f};
+    libalgo_set_tool_envelope(0, &s0);
+    libalgo_set_tool_envelope(1, &s1);
+    ASSERT_EQ(update_ToolSpheresModel(), 2);
     const float q[8] = {0.3f, -0.5f, 1.1f, 0.2f, 0.7f, -0.4f, 0, 0};
-    calc_joint_points_ZOD65(q, 1);
+    const ModelRadii* m = nullptr;
+    for (const ModelRadii& c : models())
+        if (c.type == ZOD65)
+            m = &c;
+    ASSERT_NE(m, nullptr);
+    const Envelope e = envelope(*m, q);
+    ASSERT_GT(e.tool_links, 0);
+    // bounds in single precision, as the check compares them
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    auto take = [&](const Pos& p, float r) {
-        const float c[3] = {p.x, p.y, p.z};
-        for (int i = 0; i < 3; ++i) {
-            lo[i] = std::min(lo[i], c[i] - r);
-            hi[i] = std::max(hi[i], c[i] + r);
+    for (const Body& b : bodies(*m, e, 0, 0))
+        for (V p : {b.a, b.b}) {
+            const float c[3] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+            const float r = static_cast<float>(b.r);
+            for (int i = 0; i < 3; ++i) {
+                lo[i] = std::min(lo[i], c[i] - r);
+                hi[i] = std::max(hi[i], c[i] + r);
+            }
         }
-    };
-    for (int k = 0; k < 3; ++k) {
-        take(PJA_min[k], 0.0f);
-        take(PJB_max[k], 0.0f);
-    }
-    take(PJA_min[3], s.radius);
     FenceGeometry g = box_geometry(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
-    EXPECT_EQ(is_Robot_inside_zod65(&g, q, 1), 0);
+    EXPECT_EQ(is_Robot_inside_zod65(&g, q, 2), 0);
     EXPECT_EQ(libalgo_set_fence_para(FENCE_CUBOID, 0, 0, &g, q), 0);
     float* bound = &g.x_min;
     for (int i = 0; i < 6; ++i) {
         FenceGeometry t = g;
         (&t.x_min)[i] = bound[i] + (i % 2 == 0 ? 1e-4f : -1e-4f);
-        EXPECT_EQ(is_Robot_inside_zod65(&t, q, 1), 1) << "bound " << i;
+        EXPECT_EQ(is_Robot_inside_zod65(&t, q, 2), 1) << "bound " << i;
     }
     clear_envelope();
     libalgo_set_robot_and_sensor_type(VO65, _B);
+    libalgo_set_fence_para(2, 0, 0, nullptr, kNoJoints);
+}
+
+// VO65 straight up with a slab through the upper arm alone: the box check
+// sees the contact and the outside placement refuses the slab.
+TEST(FencePlacement, SlabThroughTheUpperArm)
+{
+    libalgo_set_robot_and_sensor_type(VO65, _B);
+    clear_envelope();
+    const float q[8] = {0};
+    const FenceGeometry slab = box_geometry(-1, 1, -1, 1, 0.30, 0.36);
+    EXPECT_EQ(libalgo_set_fence_para(FENCE_CUBOID, 0, 1, &slab, q), 1);
+    ASSERT_EQ(libalgo_set_fence_para(FENCE_CUBOID, 2, 0, &slab, q), 0);
+    EXPECT_EQ(isCollision_fence_tool(q), 0);
     libalgo_set_fence_para(2, 0, 0, nullptr, kNoJoints);
 }
 

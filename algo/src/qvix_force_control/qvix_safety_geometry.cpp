@@ -64,12 +64,33 @@ int is_point_to_plane(float x, float y, float z, float r, float A, float B, floa
     return pointToPlaneDistance(x, y, z, A, B, C, D) > r ? 1 : 0;
 }
 
+// Three points that fix no plane: on one line within a sine of 1e-6 of the
+// angle they span, or closer together than 1e-6 of their distance from the
+// origin (at least 1e-6 m), where single precision no longer places them.
+// An exact zero test lets points 1e-13 m apart through, whose normal is too
+// short to divide by.
 int isCoplanar(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3)
 {
-    const Pos u = P(x2 - x1, y2 - y1, z2 - z1);
-    const Pos v = P(x3 - x1, y3 - y1, z3 - z1);
-    const Pos n = crossProduct(&u, &v);
-    return (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) ? 1 : 0;
+    const double p[3][3] = {{x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}};
+    double u[3], v[3], w[3], scale = 1.0;
+    for (int i = 0; i < 3; ++i) {
+        u[i] = p[1][i] - p[0][i];
+        v[i] = p[2][i] - p[0][i];
+        w[i] = p[2][i] - p[1][i];
+        for (int k = 0; k < 3; ++k)
+            scale = fmax(scale, fabs(p[k][i]));
+    }
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double nn = sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double lu = sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    const double lv = sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    const double lw = sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    const double shortest = fmin(lu, fmin(lv, lw));
+    // the sine at the corner between the two longer sides
+    const double longest_pair = lu * lv >= lu * lw && lu * lv >= lv * lw ? lu * lv : fmax(lu * lw, lv * lw);
+    if (!(shortest >= 1e-6 * scale) || !(nn >= 1e-6 * longest_pair))
+        return 1;
+    return 0;
 }
 
 void distance_p2cuboidface(const Cuboid* box, float x, float y, float z)
@@ -176,63 +197,7 @@ float distance_p2surf(float nx, float ny, float nz, float qx, float qy, float qz
 float distanceSegmentToSegment(float p1x, float p1y, float p1z, float p2x, float p2y, float p2z, float q1x,
                                float q1y, float q1z, float q2x, float q2y, float q2z)
 {
-    // Closest points with clamping; worked in double, and "zero" judged
-    // against the segments' own scale so that short links are not taken
-    // for parallel ones.
-    const double u[3] = {static_cast<double>(p2x) - p1x, static_cast<double>(p2y) - p1y,
-                         static_cast<double>(p2z) - p1z};
-    const double v[3] = {static_cast<double>(q2x) - q1x, static_cast<double>(q2y) - q1y,
-                         static_cast<double>(q2z) - q1z};
-    const double w[3] = {static_cast<double>(p1x) - q1x, static_cast<double>(p1y) - q1y,
-                         static_cast<double>(p1z) - q1z};
-    auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
-    const double a = dot(u, u), b = dot(u, v), c = dot(v, v), d = dot(u, w), e = dot(v, w);
-    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    const double D = dot(n, n);  // a c - b^2 without the cancellation
-    double sN, sD = D, tN, tD = D;
-    if (D <= 1e-12 * a * c) {
-        sN = 0.0;
-        sD = 1.0;
-        tN = e;
-        tD = c;
-    } else {
-        sN = b * e - c * d;
-        tN = a * e - b * d;
-        if (sN < 0.0) {
-            sN = 0.0;
-            tN = e;
-            tD = c;
-        } else if (sN > sD) {
-            sN = sD;
-            tN = e + b;
-            tD = c;
-        }
-    }
-    if (tN < 0.0 || tN > tD) {
-        const double m = tN < 0.0 ? -d : b - d;
-        tN = tN < 0.0 ? 0.0 : tD;
-        if (m < 0.0) {
-            sN = 0.0;
-        } else if (m > a) {
-            sN = sD;
-        } else {
-            sN = m;
-            sD = a;
-        }
-    }
-    auto ratio = [](double num, double den) {
-        if (num == 0.0 || !(den > 0.0))
-            return 0.0;
-        const double r = num / den;
-        return r < 0.0 ? 0.0 : (r > 1.0 ? 1.0 : r);
-    };
-    const double sc = ratio(sN, sD), tc = ratio(tN, tD);
-    double r2 = 0.0;
-    for (int i = 0; i < 3; ++i) {
-        const double k = w[i] + sc * u[i] - tc * v[i];
-        r2 += k * k;
-    }
-    return static_cast<float>(sqrt(r2));
+    return distance_ls2ls(P(p1x, p1y, p1z), P(p2x, p2y, p2z), P(q1x, q1y, q1z), P(q2x, q2y, q2z));
 }
 
 Pos crossProduct(const Pos* a, const Pos* b)

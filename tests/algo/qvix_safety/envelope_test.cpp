@@ -336,12 +336,25 @@ TEST_F(ToolLinkTest, EntriesInUseArePackedToTheFront)
     struct {
         float radius;
         bool in_use;
-    } cases[] = {{1e-6f, false}, {-1e-6f, false}, {2e-6f, true}, {-2e-6f, true}, {0.05f, true}};
+    } cases[] = {{0.0f, false}, {1e-6f, false}, {2e-6f, true}, {0.05f, true}};
     for (const auto& c : cases) {
         clear_envelope();
         set(3, c.radius, 0, 0, 1);
         EXPECT_EQ(update_ToolSpheresModel(), c.in_use ? 1 : 0) << c.radius;
     }
+    // a negative radius, or one that is not a number, is refused and the
+    // entry keeps what it held
+    for (float bad : {-1e-6f, -2e-6f, -0.05f, NAN, INFINITY}) {
+        clear_envelope();
+        set(3, 0.02f, 0, 0, 1);
+        const ToolSphere s = {bad, 0, 0, 1};
+        EXPECT_EQ(libalgo_set_tool_envelope(3, &s), nullptr) << bad;
+        ToolSphere out;
+        libalgo_get_tool_envelope(3, &out);
+        EXPECT_EQ(out.radius, 0.02f) << bad;
+    }
+    const ToolSphere far = {0.02f, NAN, 0, 1};
+    EXPECT_EQ(libalgo_set_tool_envelope(3, &far), nullptr);
     clear_envelope();
     set(1, 0.01f, 1, 0, 0);
     set(3, 0.03f, 3, 0, 0);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <random>
 
+#include "libalgo_interface.h"
 #include "oracle.h"
 #include "qvix_safety.h"
-#include "qvix_safety_geometry.h"
+#include "qvix_safety_fence.h"
 #include "qvix_safety_geometry.h"
 
 namespace {
@@ -78,6 +80,34 @@ TEST(FencePlane, CollinearPointsSpanNoPlane)
             EXPECT_EQ(pl.D, 0.0f);
         }
     }
+}
+
+// Points that only just miss a line, or lie too close together for their
+// coordinates, fix no plane either; a small but clear triangle does.
+TEST(FencePlane, NearlyDegeneratePointsSpanNoPlane)
+{
+    struct Row {
+        float p[9];
+        int collinear;
+    } rows[] = {
+        {{0, 0, 0, 1e-13f, 0, 0, 0, 1e-13f, 0}, 1},          // a triangle of 1e-13 m
+        {{0, 0, 0, 1, 0, 0, 2, 1e-7f, 0}, 1},                // off the line by a sine of 5e-8
+        {{3, 3, 3, 3, 3, 3.0000005f, 3, 3.0000005f, 3}, 1},  // sides below 1e-6 of the coordinates
+        {{1, 1, 1, 1.001f, 1, 1, 1, 1.001f, 1}, 0},          // 1 mm triangle at 1.7 m
+        {{0, 0, 0, 1, 0, 0, 2, 1e-4f, 0}, 0},                // a sine of 5e-5
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(isCoplanar(r.p[0], r.p[1], r.p[2], r.p[3], r.p[4], r.p[5], r.p[6], r.p[7], r.p[8]), r.collinear)
+            << r.p[3] << " " << r.p[7];
+    // the set-up refuses the tiny triangle as it refuses three points on a line
+    libalgo_set_robot_and_sensor_type(VO65, _B);
+    FenceGeometry g;
+    std::memset(&g, 0, sizeof g);
+    g.p2.x = 1e-13f;
+    g.p3.y = 1e-13f;
+    const float q[8] = {0};
+    EXPECT_EQ(libalgo_set_fence_para(FENCE_SINGLE_PLANE, 0, 0, &g, q), 3);
+    libalgo_set_fence_para(2, 0, 0, nullptr, q);
 }
 
 TEST(FenceBox, FaceDistancesInTheirOrder)
@@ -235,7 +265,12 @@ TEST(FenceSegments, DistanceWorkedCasesAndSampling)
         const float d = distanceSegmentToSegment(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11]);
         EXPECT_LE(d, s.min + 1e-6) << trial;
         EXPECT_GE(d, s.min - s.slack - 1e-6) << trial;
-        EXPECT_NEAR(d, distance_ls2ls(a, b, q1, q2), 1e-5f) << trial;
+        EXPECT_EQ(d, distance_ls2ls(a, b, q1, q2)) << trial;
+    }
+    // nearly collinear and overlapping: the segments touch
+    for (float tilt : {1e-7f, 1e-6f, 1e-5f}) {
+        const float d = distanceSegmentToSegment(0, 0, 0, 0.4f, 0, 0, 0.1f, 0, 0, 0.6f, tilt, 0);
+        EXPECT_LE(d, 1e-7f) << tilt;
     }
 }
 

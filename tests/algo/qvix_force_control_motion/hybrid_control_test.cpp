@@ -306,8 +306,9 @@ TEST_F(Hybrid, PureDampingGainsTrackTheForce)
     for (int i = 0; i < 400; ++i) {
         const Pose out = step(WORK_MODE, modes, desired, kLimits, start_);
         ASSERT_TRUE(std::isfinite(out.position.z) && std::isfinite(out.quaternion.w)) << i;
-        if (i > 0)
+        if (i > 0) {
             ASSERT_LE(std::fabs(out.position.z - z), kLimits[2] * kT * (1 + 1e-4)) << i;
+        }
         z = out.position.z;
     }
     EXPECT_GT(z - start_.position.z, 1e-3);

@@ -366,24 +366,19 @@ INSTANTIATE_TEST_SUITE_P(Models, FenceModel, ::testing::ValuesIn(models()),
 TEST_P(FenceModel, BoxChecksAndPlacementsSeeEveryBodyOverInLimitPoses)
 {
     const ModelRadii& m = GetParam();
-    float lo[8], hi[8];
-    libalgo_get_jointlim_min(lo);
-    libalgo_get_jointlim_max(hi);
     std::mt19937 rng(9100 + m.type);
     std::uniform_real_distribution<double> u(-1.0, 1.0), size(0.01, 0.4), big(0.3, 1.2);
-    std::uniform_real_distribution<float> f(0.0f, 1.0f);
     const int kPoses = 2000;
-    int deep = 0, missed = 0, clears = 0, false_contacts = 0;
+    MissTally t;
     int outside_ok = 0, outside_overlap = 0, inside_ok = 0, inside_out = 0, accepted_in_contact = 0;
-    double worst_miss = 0.0, worst_out = 0.0;
+    double worst_out = 0.0;
     for (int trial = 0; trial < kPoses; ++trial) {
         if (trial % 2 == 0)
             clear_envelope();
         else
             random_envelope(rng);
-        float q[8] = {0};
-        for (int j = 0; j < m.joints; ++j)
-            q[j] = lo[j] + (hi[j] - lo[j]) * f(rng);
+        float q[8];
+        random_pose_in_limits(rng, m.joints, q);
         const Envelope e = envelope(m, q);
 
         const double reach = trial % 2 == 0 ? 0.1 : 0.5;
@@ -392,22 +387,10 @@ TEST_P(FenceModel, BoxChecksAndPlacementsSeeEveryBodyOverInLimitPoses)
         const FenceGeometry box = box_geometry(c.x - hx, c.x + hx, c.y - hy, c.y + hy, c.z - hz, c.z + hz);
         ASSERT_EQ(libalgo_set_fence_para(FENCE_CUBOID, 2, 0, &box, q), 0);
         const int got = isCollision_fence_tool(q);
-        Verdict want, near;
-        for (const Body& b : bodies(m, e, 0, 0)) {
-            const Sampled d = sample_axis(b.a, b.b, [&](V p) { return to_box_surface(box_of(box), p); }, 101);
-            want.add(d, b.r, 0.005);
-            near.add(d, b.r);
-        }
-        if (want.contact) {
-            ++deep;
-            if (got != 0) {
-                ++missed;
-                worst_miss = std::max(worst_miss, want.depth);
-            }
-        } else if (near.clear) {
-            ++clears;
-            false_contacts += got != 1;
-        }
+        Verdict want;
+        for (const Body& b : bodies(m, e, 0, 0))
+            want.add(sample_axis(b.a, b.b, [&](V p) { return to_box_surface(box_of(box), p); }, 101), b.r, 0.005);
+        t.add(want, got);
 
         if (libalgo_set_fence_para(FENCE_CUBOID, 0, 1, &box, q) == 0) {
             ++outside_ok;
@@ -432,14 +415,15 @@ TEST_P(FenceModel, BoxChecksAndPlacementsSeeEveryBodyOverInLimitPoses)
     std::printf("%s box: %d of %d poses more than 5 mm into the surface, %d reported clear (%.1f %%, worst %.1f mm), "
                 "%d false contacts of %d clear; outside accepted %d, %d overlapping; inside accepted %d, %d sticking "
                 "out (worst %.3f m); %d accepted set-ups in contact\n",
-                m.name, deep, kPoses, missed, 100.0 * missed / std::max(deep, 1), 1000 * worst_miss, false_contacts,
-                clears, outside_ok, outside_overlap, inside_ok, inside_out, worst_out, accepted_in_contact);
-    EXPECT_EQ(missed, 0);
-    EXPECT_EQ(false_contacts, 0);
+                m.name, t.deep, kPoses, t.missed, 100.0 * t.missed / std::max(t.deep, 1), 1000 * t.worst,
+                t.false_contacts, t.clears, outside_ok, outside_overlap, inside_ok, inside_out, worst_out,
+                accepted_in_contact);
+    EXPECT_EQ(t.missed, 0);
+    EXPECT_EQ(t.false_contacts, 0);
     EXPECT_EQ(outside_overlap, 0);
     EXPECT_EQ(inside_out, 0);
     EXPECT_EQ(accepted_in_contact, 0);
-    EXPECT_GT(deep, 100);
+    EXPECT_GT(t.deep, 100);
     EXPECT_GT(outside_ok, 100);
     EXPECT_GT(inside_ok, 30);
 }

@@ -137,6 +137,28 @@ struct Verdict {
     }
 };
 
+// A check (1 clear, 0 contact) against the reference over many poses:
+// contacts beyond the reference's margin that the check calls clear, and
+// poses clear of every body that it calls contact.
+struct MissTally {
+    int deep = 0, missed = 0, clears = 0, false_contacts = 0;
+    double worst = 0.0;
+
+    void add(const Verdict& want, int got)
+    {
+        if (want.contact) {
+            ++deep;
+            if (got != 0) {
+                ++missed;
+                worst = std::max(worst, want.depth);
+            }
+        } else if (want.clear) {
+            ++clears;
+            false_contacts += got != 1;
+        }
+    }
+};
+
 // Capsule radii of the arm models: joint capsules 0..3, then the arm links.
 struct ModelRadii {
     const char* name;
@@ -218,6 +240,17 @@ inline void random_mount(std::mt19937& rng)
     std::uniform_real_distribution<float> a(-0.6f, 0.6f);
     const Euler mount = {(rng() % 2) ? a(rng) : 0.0f, (rng() % 2) ? a(rng) : 0.0f, a(rng)};
     libalgo_set_robot_install_angle(&mount);
+}
+
+// Joint angles uniform within the configured model's limits.
+inline void random_pose_in_limits(std::mt19937& rng, int joints, float q[8])
+{
+    float lo[8], hi[8];
+    libalgo_get_jointlim_min(lo);
+    libalgo_get_jointlim_max(hi);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (int j = 0; j < 8; ++j)
+        q[j] = j < joints ? lo[j] + (hi[j] - lo[j]) * u(rng) : 0.0f;
 }
 
 // The points the checks read, as the model's end-point routine writes them.

@@ -20,18 +20,6 @@ namespace {
 
 using namespace oracle;
 
-// Capsule a-b against capsule c-d: the axis of the first sampled, the
-// second taken whole.
-Sampled capsules(V a, V b, V c, V d)
-{
-    return sample_axis(a, b, [&](V p) { return point_segment(p, c, d); });
-}
-
-Sampled sphere_capsule(V centre, V a, V b)
-{
-    return sample_axis(a, b, [&](V p) { return norm(p - centre); });
-}
-
 // Every body of the envelope in one list, each as a capsule (a sphere is a
 // capsule of one point).
 struct Body {
@@ -273,43 +261,27 @@ TEST_F(SelfCollisionRules, ForearmThroughTheBaseColumnOnZod65)
 TEST_P(SelfCollisionModel, NoPenetrationBeyondFiveMillimetresIsReportedClear)
 {
     const ModelRadii& m = GetParam();
-    float lo[8], hi[8];
-    libalgo_get_jointlim_min(lo);
-    libalgo_get_jointlim_max(hi);
     std::mt19937 rng(3300 + m.type);
-    std::uniform_real_distribution<float> u(0.0f, 1.0f);
     const int kPoses = 3000;
-    int deep = 0, missed = 0, clears = 0, false_contacts = 0;
-    double worst = 0.0;
+    MissTally t;
     for (int trial = 0; trial < kPoses; ++trial) {
         if (trial % 2 == 0)
             clear_envelope();
         else
             random_envelope(rng);
-        float q[7] = {0};
-        for (int j = 0; j < m.joints; ++j)
-            q[j] = lo[j] + (hi[j] - lo[j]) * u(rng);
+        float q[8];
+        random_pose_in_limits(rng, m.joints, q);
         const int got = isCollision_self_tool(q);
-        const Envelope e = envelope(m, q);
-        const Verdict want = reference(m, e, 101, 0.005);
-        if (want.contact) {
-            ++deep;
-            if (got != 0) {
-                ++missed;
-                worst = std::max(worst, want.depth);
-            }
-        } else if (want.clear) {
-            ++clears;
-            false_contacts += got != 1;
-        }
+        t.add(reference(m, envelope(m, q), 101, 0.005), got);
     }
     std::printf("%s: %d of %d poses more than 5 mm in contact, %d reported clear (%.2f %% of poses, worst %.1f mm); "
                 "%d false contacts of %d clear\n",
-                m.name, deep, kPoses, missed, 100.0 * missed / kPoses, 1000 * worst, false_contacts, clears);
-    EXPECT_EQ(missed, 0);
-    EXPECT_EQ(false_contacts, 0);
-    EXPECT_GT(deep, 30);
-    EXPECT_GT(clears, 300);
+                m.name, t.deep, kPoses, t.missed, 100.0 * t.missed / kPoses, 1000 * t.worst, t.false_contacts,
+                t.clears);
+    EXPECT_EQ(t.missed, 0);
+    EXPECT_EQ(t.false_contacts, 0);
+    EXPECT_GT(t.deep, 30);
+    EXPECT_GT(t.clears, 300);
 }
 
 }  // namespace

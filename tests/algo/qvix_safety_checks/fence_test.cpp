@@ -373,12 +373,8 @@ TEST_P(FenceModel, BoxChecksAndPlacementsSeeEveryBodyOverInLimitPoses)
     int outside_ok = 0, outside_overlap = 0, inside_ok = 0, inside_out = 0, accepted_in_contact = 0;
     double worst_out = 0.0;
     for (int trial = 0; trial < kPoses; ++trial) {
-        if (trial % 2 == 0)
-            clear_envelope();
-        else
-            random_envelope(rng);
         float q[8];
-        random_pose_in_limits(rng, m.joints, q);
+        random_sweep_pose(rng, trial, m.joints, q);
         const Envelope e = envelope(m, q);
 
         const double reach = trial % 2 == 0 ? 0.1 : 0.5;

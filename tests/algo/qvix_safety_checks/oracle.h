@@ -253,6 +253,17 @@ inline void random_pose_in_limits(std::mt19937& rng, int joints, float q[8])
         q[j] = j < joints ? lo[j] + (hi[j] - lo[j]) * u(rng) : 0.0f;
 }
 
+// The sweeps' draw: every other pose without a tool, the rest with a random
+// one, the joints within their limits.
+inline void random_sweep_pose(std::mt19937& rng, int trial, int joints, float q[8])
+{
+    if (trial % 2 == 0)
+        clear_envelope();
+    else
+        random_envelope(rng);
+    random_pose_in_limits(rng, joints, q);
+}
+
 // The points the checks read, as the model's end-point routine writes them.
 struct Envelope {
     int count = 0;  // tool spheres

@@ -265,12 +265,8 @@ TEST_P(SelfCollisionModel, NoPenetrationBeyondFiveMillimetresIsReportedClear)
     const int kPoses = 3000;
     MissTally t;
     for (int trial = 0; trial < kPoses; ++trial) {
-        if (trial % 2 == 0)
-            clear_envelope();
-        else
-            random_envelope(rng);
         float q[8];
-        random_pose_in_limits(rng, m.joints, q);
+        random_sweep_pose(rng, trial, m.joints, q);
         const int got = isCollision_self_tool(q);
         t.add(reference(m, envelope(m, q), 101, 0.005), got);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -352,6 +353,25 @@ TEST(SingularityAngles, OffsetsAreNotAddedToElbowAndWrist)
     // Same pose; in the modeling array the elbow entry reads pi/2 and is regular.
     EXPECT_EQ(kin_robot_singularity_analyse(q, "machine", nullptr), -2);
     EXPECT_EQ(kin_robot_singularity_analyse(m, "modeling", nullptr), 0);
+}
+
+// Angles that are not numbers are no regular pose: refused at the first
+// test, the distance left as it was.
+TEST(SingularityAngles, NotANumberIsNoRegularPose)
+{
+    for (RobotType type : {VO65, DI75, RAV72}) {
+        kt::select(type);
+        for (int joint : {0, 2, 4}) {
+            float q[8] = {0.3f, 0.4f, 0.5f, 0.6f, 0.7f, -0.2f, 0.1f, 0};
+            q[joint] = std::numeric_limits<float>::quiet_NaN();
+            float dist = 7.0f;
+            EXPECT_EQ(kin_robot_singularity_analyse(q, "machine", &dist), -1) << type << " " << joint;
+            EXPECT_EQ(dist, 7.0f);
+            q[joint] = std::numeric_limits<float>::infinity();
+            EXPECT_EQ(kin_robot_singularity_analyse(q, "modeling", &dist), -1) << type << " " << joint;
+            EXPECT_EQ(dist, 7.0f);
+        }
+    }
 }
 
 } // namespace

@@ -159,7 +159,7 @@ void joints_at(const ElbowSet& e, float psi, float s2, float s6, float* q)
 }
 
 // Final processing: one wrap into the modeling range, then the limit check.
-int finish(float* q, const Setup& s, float* out)
+int finish(float* q, const Setup& s, const Mat& target, float* out)
 {
     for (int k = 0; k < kJoints; ++k) {
         if (q[k] < s.lower[k])
@@ -167,7 +167,7 @@ int finish(float* q, const Setup& s, float* out)
         else if (q[k] > s.upper[k])
             q[k] -= kTwoPi;
     }
-    return limit_check_to_user(q, s, out);
+    return limit_check_to_user(q, s, target, out);
 }
 
 bool unit_normal(const float* a, const float* b, float* n)
@@ -223,9 +223,12 @@ extern "C" int inverse_kinematics_qv_75(Mat target, float* ref, float* out)
             for (int k = 0; k < kJoints; ++k)
                 qJ[k] = qr[k] + dq[k] + dn[k];
 
-        // Near a singular pose the resolved-rate solution is the answer.
-        if (fabs(static_cast<double>(qr[1])) < kSingular26 || fabs(static_cast<double>(qr[2])) < kSingular3 ||
-            fabs(static_cast<double>(qr[5])) < kSingular26) {
+        // Near a singular pose the resolved-rate solution is the answer as
+        // long as it reaches the target; a linearised step too long for that
+        // leaves it to the parametrisation below.
+        if ((fabs(static_cast<double>(qr[1])) < kSingular26 || fabs(static_cast<double>(qr[2])) < kSingular3 ||
+             fabs(static_cast<double>(qr[5])) < kSingular26) &&
+            reaches(qJ, s, target)) {
             for (int k = 0; k < kJoints; ++k) {
                 out[k] = qJ[k];
                 if (!inside(s, k, out[k]))
@@ -289,7 +292,7 @@ extern "C" int inverse_kinematics_qv_75(Mat target, float* ref, float* out)
         }
         if (!found)
             return -1;
-        return finish(best, s, out);
+        return finish(best, s, target, out);
     }
 
     // Linear move: the swivel angle of the resolved-rate solution.
@@ -315,5 +318,5 @@ extern "C" int inverse_kinematics_qv_75(Mat target, float* ref, float* out)
         q7 += q7 < 0.0f ? kTwoPi : -kTwoPi;
     if (fabsf(q7 - qr[6]) > kJoint7TwoTurns)
         q7 += q7 < 0.0f ? 2.0f * kTwoPi : -2.0f * kTwoPi;
-    return finish(best, s, out);
+    return finish(best, s, target, out);
 }

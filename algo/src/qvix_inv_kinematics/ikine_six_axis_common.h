@@ -5,6 +5,7 @@
 
 #include <math.h>
 
+#include "ikine_turns.h"
 #include "libalgo_interface.h"
 #include "qvix_kinematics.h"
 #include "qvix_mathfuncs.h"
@@ -73,24 +74,9 @@ inline float toward(float v, float ref)
     return v;
 }
 
-// The whole turn of v inside joint k's limits that lies nearest to ref, or
-// NaN (never inside) when no turn fits. extra: turns the caller adds to the
-// joint afterwards (joint 6 carries the reference's whole turns).
 inline float nearest_turn_inside(const SixAxisSetup& s, int k, float v, float ref, float extra = 0.0f)
 {
-    float best = NAN;
-    float best_dist = INFINITY;
-    for (int turn = -2; turn <= 2; ++turn) {
-        const float x = v + static_cast<float>(turn) * kTwoPi;
-        if (!inside(s, k, x + extra))
-            continue;
-        const float dist = fabsf(x - ref);
-        if (dist < best_dist) {
-            best_dist = dist;
-            best = x;
-        }
-    }
-    return best;
+    return ikine::nearest_turn_inside(v, ref, s.lower[k], s.upper[k], extra);
 }
 
 // Flange pose of modeling angles q against the flange target F: what a

@@ -126,6 +126,10 @@ const TableRow kRows[] = {
     {ZOD65, "ZOD65", -1, Ref::kNear, 2000, 0.995},     {ZOD65, "ZOD65", -1, Ref::kFar, 3000, 0.995},
     {RIV62, "RIV62", -1, Ref::kNear, 2000, 0.995},     {RIV62, "RIV62", -1, Ref::kFar, 3000, 0.995},
     {ZAD63, "ZAD63", -1, Ref::kNear, 2000, 0.995},     {ZAD63, "ZAD63", -1, Ref::kFar, 3000, 0.995},
+    {DI75, "DI75", 0, Ref::kNear, 2000, 0.995},        {DI75, "DI75", 0, Ref::kFar, 3000, 0.995},
+    {DI75, "DI75", 1, Ref::kNear, 2000, 0.0},          {DI75, "DI75", 1, Ref::kFar, 2000, 0.0},
+    {RAV72, "RAV72", 0, Ref::kNear, 2000, 0.99},       {RAV72, "RAV72", 0, Ref::kFar, 3000, 0.99},
+    {RAV72, "RAV72", 1, Ref::kNear, 2000, 0.0},        {RAV72, "RAV72", 1, Ref::kFar, 2000, 0.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, RoundTripTable, ::testing::ValuesIn(kRows), [](const auto& info) {

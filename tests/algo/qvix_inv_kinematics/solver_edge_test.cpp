@@ -353,10 +353,10 @@ TEST(Daz, SolutionOutsideTheLimitsIsReported)
     EXPECT_LT(ikt::joint_error(out, q, 6), 2e-3);
 }
 
-TEST(Daz, ClosedFormAndSolverAgreeAgainstTheTable)
+TEST(Daz, ClosedFormChainAndSolverAgree)
 {
-    // The solver inverts the DAZ63IVI closed form (last twist +90 degrees),
-    // not the chain of the default table.
+    // The solver inverts the DAZ63IVI closed form; the chain of the default
+    // table gives the same flange.
     ikt::select(DAZ63IVI);
     const float q[8] = {0.3f, 0.4f, 0.5f, 0.6f, 0.7f, -0.2f, 0, 0};
     const Matrix F = forward_kinematics_e(q);
@@ -364,10 +364,9 @@ TEST(Daz, ClosedFormAndSolverAgreeAgainstTheTable)
     float out[8] = {0};
     const Pose from_chain = transformation_matrix_to_pose(chain);
     const Pose from_closed = transformation_matrix_to_pose(F);
+    EXPECT_LT(ikt::pose_error(from_chain, from_closed), 1e-5);
     ASSERT_EQ(inverse_kinematics(q, &from_closed, out, 0), 0);
     EXPECT_LT(ikt::joint_error(out, q, 6), 2e-3);
-    ASSERT_EQ(inverse_kinematics(q, &from_chain, out, 0), 0);
-    EXPECT_GT(ikt::joint_error(out, q, 6), 0.1);
 }
 
 TEST(Daz, JointBeyondItsLimitIsBroughtBackByOneTurn)

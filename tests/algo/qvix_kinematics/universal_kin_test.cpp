@@ -263,6 +263,59 @@ TEST(Jacobian, CentralDifferencesOfOwnKinematics)
     }
 }
 
+// The base-frame Jacobian of every model against central differences of the
+// arm's closed-form forward kinematics: the chain that blends, force control
+// and payload torques use must describe the flange the arm publishes.
+class JacobianVsClosedForm : public ::testing::TestWithParam<kt::Model> {};
+
+TEST_P(JacobianVsClosedForm, CentralDifferences)
+{
+    const RobotType type = GetParam().type;
+    kt::select(type);
+    std::mt19937 rng(61 + type);
+    const int n = libalgo_get_rbt_dof();
+    double worst = 0.0;
+    for (int k = 0; k < 20; ++k) {
+        std::vector<float> q = kt::random_joints(rng, n);
+        const MatrixDim7 J = kin_calc_jacobe_J0(q.data(), "machine");
+        const Matrix T0 = forward_kinematics_e(q.data());
+        const float h = 1e-3f;
+        for (int j = 0; j < n; ++j) {
+            std::vector<float> qp = q, qm = q;
+            qp[j] += h;
+            qm[j] -= h;
+            const Matrix Tp = forward_kinematics_e(qp.data());
+            const Matrix Tm = forward_kinematics_e(qm.data());
+            const double step = static_cast<double>(qp[j]) - qm[j];
+            double col[6];
+            for (int i = 0; i < 3; ++i)
+                col[i] = (Tp.data[i][3] - Tm.data[i][3]) / step;
+            double S[3][3];
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    S[r][c] = 0.0;
+                    for (int x = 0; x < 3; ++x)
+                        S[r][c] += (Tp.data[r][x] - Tm.data[r][x]) / step * T0.data[c][x];
+                }
+            col[3] = S[2][1];
+            col[4] = S[0][2];
+            col[5] = S[1][0];
+            for (int i = 0; i < 6; ++i)
+                worst = std::fmax(worst, std::fabs(J.data[i][j] - col[i]));
+        }
+    }
+    EXPECT_LT(worst, 2e-4) << GetParam().name;
+}
+
+// UNIVERSAL has no closed form of its own.
+INSTANTIATE_TEST_SUITE_P(Models, JacobianVsClosedForm,
+                         ::testing::Values(kt::Model{VO65, "VO65"}, kt::Model{DI75, "DI75"},
+                                           kt::Model{ZUZ63OD, "ZUZ63OD"}, kt::Model{DAZ63IVI, "DAZ63IVI"},
+                                           kt::Model{ZOD65, "ZOD65"}, kt::Model{RIV62, "RIV62"},
+                                           kt::Model{RAV72, "RAV72"}, kt::Model{ZAD63, "ZAD63"},
+                                           kt::Model{DOD63UV, "DOD63UV"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Singularity classes of configurations built on purpose (user angles).
 struct SingularCase {
     const char* name;

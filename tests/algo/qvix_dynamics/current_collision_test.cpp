@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "dyn_test_util.h"
 #include "libalgo_interface.h"
@@ -211,6 +212,40 @@ INSTANTIATE_TEST_SUITE_P(Types, ThreeCheckRule,
                          ::testing::Values(dt::Model{VO65, "VO65"}, dt::Model{ZUZ63OD, "ZUZ63OD"},
                                            dt::Model{DI75, "DI75"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The current-based model skips a sample that is not a number: no report
+// from it, and a lasting fault afterwards is reported as before.
+TEST(ThreeCheckRule, NotANumberSampleIsSkipped)
+{
+    dt::select(VO65);
+    libalgo_set_safety_level(8);
+    float thr[7][3];
+    for (auto& t : thr)
+        t[0] = t[1] = t[2] = 2.0f;
+    libalgo_set_user_collision_threshold(thr);
+    const float q[8] = {0.3f, 0.2f, 0.4f, 0.2f, 0.5f, 0.1f, 0.2f};
+    const float bad[8] = {0, 0, 0, 8.0f, 0, 0, 0};
+    auto run = [&](const float* cur) {
+        dt::feed(q, nullptr, cur);
+        return libalgo_dyn_collision_detection(0.004f);
+    };
+    // A fault reported: the warm-up starts afresh.
+    int k = 0;
+    while (k < 110 && run(bad) == 0)
+        ++k;
+    ASSERT_LT(k, 110);
+    for (int i = 0; i < 120; ++i)
+        ASSERT_EQ(run(nullptr), 0);
+    const float nan_current[8] = {0, 0, std::numeric_limits<float>::quiet_NaN()};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(run(nan_current), 0);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(run(nullptr), 0);
+    k = 0;
+    while (k < 10 && run(bad) == 0)
+        ++k;
+    EXPECT_LT(k, 10);
+}
 
 // With the state driven directly: exactly the flag-sum rule.
 TEST(ThreeCheckRule, FlagSumOfSixAndSevenJoints)

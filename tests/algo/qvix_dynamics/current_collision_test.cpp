@@ -170,28 +170,48 @@ TEST(CurrentBands, LevelZeroNeedsTenThousandTimesTheThreshold)
 
 class ThreeCheckRule : public ::testing::TestWithParam<dt::Model> {};
 
+// Level 8, every threshold 2 Nm; one check on a fixed pose with the given
+// currents (joint 4: 8 A, about 43 Nm, is out of band).
+struct CurrentCheck {
+    explicit CurrentCheck(RobotType type)
+    {
+        dt::select(type);
+        libalgo_set_safety_level(8);
+        float thr[7][3];
+        for (auto& t : thr)
+            t[0] = t[1] = t[2] = 2.0f;
+        libalgo_set_user_collision_threshold(thr);
+    }
+
+    int run(const float* cur) const
+    {
+        dt::feed(q, nullptr, cur);
+        return libalgo_dyn_collision_detection(0.004f);
+    }
+
+    // Whatever earlier calls left: a persistent fault reports within 103,
+    // which starts the warm-up afresh.
+    bool report_fault() const
+    {
+        int k = 0;
+        while (k < 110 && run(bad) == 0)
+            ++k;
+        return k < 110;
+    }
+
+    const float q[8] = {0.3f, 0.2f, 0.4f, 0.2f, 0.5f, 0.1f, 0.2f};
+    const float bad[8] = {0, 0, 0, 8.0f, 0, 0, 0};
+};
+
 // Through the front end: 100 warm-up checks report nothing, three
 // consecutive out-of-band checks report -1, two followed by a good one do
 // not; a report restarts the warm-up.
 TEST_P(ThreeCheckRule, WarmUpThenThreeOutOfBand)
 {
-    dt::select(GetParam().type);
-    libalgo_set_safety_level(8);
-    float thr[7][3];
-    for (auto& t : thr)
-        t[0] = t[1] = t[2] = 2.0f;
-    libalgo_set_user_collision_threshold(thr);
-    const float q[8] = {0.3f, 0.2f, 0.4f, 0.2f, 0.5f, 0.1f, 0.2f};
-    const float bad[8] = {0, 0, 0, 8.0f, 0, 0, 0}; // joint 4: 8 A, about 43 Nm
-    auto run = [&](const float* cur) {
-        dt::feed(q, nullptr, cur);
-        return libalgo_dyn_collision_detection(0.004f);
-    };
-    // Whatever earlier calls left: a persistent fault reports within 103.
-    int k = 0;
-    while (k < 110 && run(bad) == 0)
-        ++k;
-    ASSERT_LT(k, 110);
+    const CurrentCheck c(GetParam().type);
+    const float* bad = c.bad;
+    auto run = [&](const float* cur) { return c.run(cur); };
+    ASSERT_TRUE(c.report_fault());
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(run(bad), 0) << "warm-up " << i;
     // The good samples need to fill the ten-sample histories first.
@@ -217,32 +237,17 @@ INSTANTIATE_TEST_SUITE_P(Types, ThreeCheckRule,
 // from it, and a lasting fault afterwards is reported as before.
 TEST(ThreeCheckRule, NotANumberSampleIsSkipped)
 {
-    dt::select(VO65);
-    libalgo_set_safety_level(8);
-    float thr[7][3];
-    for (auto& t : thr)
-        t[0] = t[1] = t[2] = 2.0f;
-    libalgo_set_user_collision_threshold(thr);
-    const float q[8] = {0.3f, 0.2f, 0.4f, 0.2f, 0.5f, 0.1f, 0.2f};
-    const float bad[8] = {0, 0, 0, 8.0f, 0, 0, 0};
-    auto run = [&](const float* cur) {
-        dt::feed(q, nullptr, cur);
-        return libalgo_dyn_collision_detection(0.004f);
-    };
-    // A fault reported: the warm-up starts afresh.
-    int k = 0;
-    while (k < 110 && run(bad) == 0)
-        ++k;
-    ASSERT_LT(k, 110);
+    const CurrentCheck c(VO65);
+    ASSERT_TRUE(c.report_fault());
     for (int i = 0; i < 120; ++i)
-        ASSERT_EQ(run(nullptr), 0);
+        ASSERT_EQ(c.run(nullptr), 0);
     const float nan_current[8] = {0, 0, std::numeric_limits<float>::quiet_NaN()};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(run(nan_current), 0);
+        EXPECT_EQ(c.run(nan_current), 0);
     for (int i = 0; i < 10; ++i)
-        ASSERT_EQ(run(nullptr), 0);
-    k = 0;
-    while (k < 10 && run(bad) == 0)
+        ASSERT_EQ(c.run(nullptr), 0);
+    int k = 0;
+    while (k < 10 && c.run(c.bad) == 0)
         ++k;
     EXPECT_LT(k, 10);
 }

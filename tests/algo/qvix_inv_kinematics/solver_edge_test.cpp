@@ -159,42 +159,34 @@ TEST(Tav, FinalBandIsHalfADegree)
         libalgo_set_jointlim_min(lo);
         float out[8] = {0};
         EXPECT_EQ(inverse_kinematics(q, &target, out, 0), r.expected) << r.beyond_deg << " " << r.upper;
-        if (r.expected == 0)
+        if (r.expected == 0) {
             EXPECT_LT(ikt::pose_error(forward_kinematics(out), target), 1e-4);
+        }
     }
 }
 
-// A wrist 0.02 rad from straight is not straight: joint 6 comes from the
-// target, not from its reference, and the whole pose is met.
-TEST(Tav, NearlyStraightWristStillMeetsThePose)
+// A wrist 0.02 rad from straight is not straight: joints 4 and 6 come from
+// the target. At the straight wrist (joint 5 at 0) only joints 4 and 6
+// together are fixed: joint 6 keeps its reference. The pose is met both ways.
+TEST(Tav, WristNearAndAtStraight)
 {
     ikt::select(ZAD63);
-    const float q[8] = {0.4f, 0.3f, 0.6f, -0.5f, 0.02f, 0.9f, 0, 0};
-    const Pose target = forward_kinematics(q);
-    float ref[8];
-    std::copy(q, q + 8, ref);
-    ref[5] = 0.5f;
-    float out[8] = {0};
-    ASSERT_EQ(inverse_kinematics(ref, &target, out, 0), 0);
-    EXPECT_NEAR(out[5], q[5], 2e-3);
-    EXPECT_NEAR(out[3], q[3], 2e-3);
-    EXPECT_LT(ikt::pose_error(forward_kinematics(out), target), 1e-5);
-}
-
-// Straight wrist (joint 5 at 0): only joints 4 and 6 together are fixed;
-// joint 6 keeps its reference and the pose is met.
-TEST(Tav, StraightWristKeepsJoint6)
-{
-    ikt::select(ZAD63);
-    const float q[8] = {0.4f, 0.3f, 0.6f, -0.5f, 0.0f, 0.9f, 0, 0};
-    const Pose target = forward_kinematics(q);
-    float ref[8];
-    std::copy(q, q + 8, ref);
-    ref[5] = 0.5f;
-    float out[8] = {0};
-    ASSERT_EQ(inverse_kinematics(ref, &target, out, 0), 0);
-    EXPECT_LT(ikt::pose_error(forward_kinematics(out), target), 1e-5);
-    EXPECT_NEAR(out[5], ref[5], 1e-5);
+    for (const float q5 : {0.02f, 0.0f}) {
+        const float q[8] = {0.4f, 0.3f, 0.6f, -0.5f, q5, 0.9f, 0, 0};
+        const Pose target = forward_kinematics(q);
+        float ref[8];
+        std::copy(q, q + 8, ref);
+        ref[5] = 0.5f;
+        float out[8] = {0};
+        ASSERT_EQ(inverse_kinematics(ref, &target, out, 0), 0) << q5;
+        EXPECT_LT(ikt::pose_error(forward_kinematics(out), target), 1e-5) << q5;
+        if (q5 != 0.0f) {
+            EXPECT_NEAR(out[5], q[5], 2e-3);
+            EXPECT_NEAR(out[3], q[3], 2e-3);
+        } else {
+            EXPECT_NEAR(out[5], ref[5], 1e-5);
+        }
+    }
 }
 
 // Tracking through the nearly straight wrist at 1 ms steps: every pose met.

@@ -223,6 +223,24 @@ TEST_P(JacobianVsKdl, FlangeToolAndWorkFrames)
 INSTANTIATE_TEST_SUITE_P(Models, JacobianVsKdl, ::testing::ValuesIn(kt::models_with_defaults()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Jacobian column from central differences of a pose: the velocity of the
+// origin, and the angular rate from dR/dq * R^T (a skew matrix).
+void difference_column(const Matrix& Tp, const Matrix& Tm, const Matrix& T0, double step, double col[6])
+{
+    for (int i = 0; i < 3; ++i)
+        col[i] = (Tp.data[i][3] - Tm.data[i][3]) / step;
+    double S[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            S[r][c] = 0.0;
+            for (int x = 0; x < 3; ++x)
+                S[r][c] += (Tp.data[r][x] - Tm.data[r][x]) / step * T0.data[c][x];
+        }
+    col[3] = S[2][1];
+    col[4] = S[0][2];
+    col[5] = S[1][0];
+}
+
 // Columns of the work-frame Jacobian are the joint-rate derivatives of our
 // own tool pose.
 TEST(Jacobian, CentralDifferencesOfOwnKinematics)
@@ -244,20 +262,10 @@ TEST(Jacobian, CentralDifferencesOfOwnKinematics)
                 const Matrix Tp = kin_universal_kinematics_Tn(qp.data(), "machine", "Twt");
                 const Matrix Tm = kin_universal_kinematics_Tn(qm.data(), "machine", "Twt");
                 const Matrix T0 = kin_universal_kinematics_Tn(q.data(), "machine", "Twt");
-                const double step = static_cast<double>(qp[j]) - qm[j];
-                for (int i = 0; i < 3; ++i)
-                    EXPECT_NEAR(J.data[i][j], (Tp.data[i][3] - Tm.data[i][3]) / step, 5e-4) << type << " " << j;
-                // Angular rate from dR/dq * R^T (a skew matrix).
-                double S[3][3];
-                for (int r = 0; r < 3; ++r)
-                    for (int c = 0; c < 3; ++c) {
-                        S[r][c] = 0.0;
-                        for (int x = 0; x < 3; ++x)
-                            S[r][c] += (Tp.data[r][x] - Tm.data[r][x]) / step * T0.data[c][x];
-                    }
-                EXPECT_NEAR(J.data[3][j], S[2][1], 5e-4);
-                EXPECT_NEAR(J.data[4][j], S[0][2], 5e-4);
-                EXPECT_NEAR(J.data[5][j], S[1][0], 5e-4);
+                double col[6];
+                difference_column(Tp, Tm, T0, static_cast<double>(qp[j]) - qm[j], col);
+                for (int i = 0; i < 6; ++i)
+                    EXPECT_NEAR(J.data[i][j], col[i], 5e-4) << type << " " << j << " row " << i;
             }
         }
     }
@@ -286,20 +294,8 @@ TEST_P(JacobianVsClosedForm, CentralDifferences)
             qm[j] -= h;
             const Matrix Tp = forward_kinematics_e(qp.data());
             const Matrix Tm = forward_kinematics_e(qm.data());
-            const double step = static_cast<double>(qp[j]) - qm[j];
             double col[6];
-            for (int i = 0; i < 3; ++i)
-                col[i] = (Tp.data[i][3] - Tm.data[i][3]) / step;
-            double S[3][3];
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) {
-                    S[r][c] = 0.0;
-                    for (int x = 0; x < 3; ++x)
-                        S[r][c] += (Tp.data[r][x] - Tm.data[r][x]) / step * T0.data[c][x];
-                }
-            col[3] = S[2][1];
-            col[4] = S[0][2];
-            col[5] = S[1][0];
+            difference_column(Tp, Tm, T0, static_cast<double>(qp[j]) - qm[j], col);
             for (int i = 0; i < 6; ++i)
                 worst = std::fmax(worst, std::fabs(J.data[i][j] - col[i]));
         }

@@ -297,7 +297,8 @@ Scan candidates_at(const Context& cx, float q7, Candidates& c)
 
 extern "C" int inverse_kinematics_plx7(Mat target, const float* ref, float* out)
 {
-    if (ref == nullptr || out == nullptr || !finite_target(target) || !finite_joints(ref))
+    if (ref == nullptr || out == nullptr || !finite_target(target) ||
+        !ikine::usable_reference(ref, kJoints))
         return -1;
 
     Context cx;

@@ -185,7 +185,8 @@ bool unit_normal(const float* a, const float* b, float* n)
 
 extern "C" int inverse_kinematics_qv_75(Mat target, float* ref, float* out)
 {
-    if (ref == nullptr || out == nullptr || !finite_target(target) || !finite_joints(ref))
+    if (ref == nullptr || out == nullptr || !finite_target(target) ||
+        !ikine::usable_reference(ref, kJoints))
         return -1;
 
     Setup s;

@@ -108,18 +108,6 @@ inline bool finite_target(const Matrix& T)
     return true;
 }
 
-// Beyond this no reference is a joint position; whole turns of it would
-// drown the solution in rounding.
-constexpr float kMaxReference = 100.0f; // rad
-
-inline bool usable_reference(const float* ref, int n)
-{
-    for (int k = 0; k < n; ++k)
-        if (!(fabsf(ref[k]) <= kMaxReference))
-            return false;
-    return true;
-}
-
 // The checks every six-axis solver makes before it reads its input.
 inline bool usable_input(const Matrix& target, const float* ref, const float* out)
 {

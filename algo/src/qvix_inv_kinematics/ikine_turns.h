@@ -1,4 +1,4 @@
-// Whole turns of a joint angle, shared by the six- and seven-axis solvers.
+// Whole turns of joint angles, shared by the six- and seven-axis solvers.
 #ifndef IKINE_TURNS_H
 #define IKINE_TURNS_H
 
@@ -25,6 +25,18 @@ inline float nearest_turn_inside(float v, float ref, float lower, float upper, f
         }
     }
     return best;
+}
+
+// Beyond this no reference is a joint position; its whole turns would
+// drown the solution in rounding. A value that is not a number fails too.
+constexpr float kMaxReference = 100.0f; // rad
+
+inline bool usable_reference(const float* ref, int n)
+{
+    for (int k = 0; k < n; ++k)
+        if (!(fabsf(ref[k]) <= kMaxReference))
+            return false;
+    return true;
 }
 
 } // namespace ikine

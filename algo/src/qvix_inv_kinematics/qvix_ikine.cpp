@@ -66,10 +66,6 @@ int inverse_kinematics(const float* ref, const Pose* pose, float* out, int euler
 {
     if (ref == nullptr || pose == nullptr || out == nullptr)
         return -1;
-    const uint8_t type = static_cast<uint8_t>(libalgo_get_robot_type());
-    if (type != VO65 && type != ZUZ63OD && type != DOD63UV && type != DAZ63IVI && type != ZOD65 &&
-        type != RIV62 && type != ZAD63 && type != DI75 && type != RAV72)
-        return kNoSolver;
     if (!usable_pose(*pose, euler_flag))
         return -1;
     const Matrix target = calc_Tbase2tool_from_Pose(*pose, euler_flag);
@@ -84,6 +80,7 @@ int inverse_kinematics(const float* ref, const Pose* pose, float* out, int euler
     if (!ikine::usable_reference(r, n))
         return -1;
 
+    const uint8_t type = static_cast<uint8_t>(libalgo_get_robot_type());
     const int last = type == DI75 ? 6 : 5;
     r[last] = clamp_last_joint(r[last]);
 

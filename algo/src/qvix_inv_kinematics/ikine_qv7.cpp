@@ -285,7 +285,7 @@ extern "C" int inverse_kinematics_qv_75(Mat target, float* ref, float* out)
             for (int es = 0; es < 2; ++es)
                 for (int c = 0; c < 4; ++c) {
                     joints_at(*sets[es], psi, s2v[c], s6v[c], cand);
-                    if (accept_candidate(cand, qr, s, &best_cost, best))
+                    if (accept_candidate(cand, qr, s, &best_cost, best, &target))
                         found = true;
                 }
             if (!(psi + kSwivelStep <= kPi))

@@ -220,9 +220,11 @@ inline bool rank_candidate(const float* cand, const float* ref, const Setup& s, 
     return true;
 }
 
-// Acceptance of one spherical-wrist candidate: inside every limit and an
-// unweighted cost strictly below the best.
-inline bool accept_candidate(const float* cand, const float* ref, const Setup& s, float* best_cost, float* best)
+// Acceptance of one spherical-wrist candidate: inside every limit, an
+// unweighted cost strictly below the best and, when a target is given,
+// reaching it (checked last: only for a candidate that would win).
+inline bool accept_candidate(const float* cand, const float* ref, const Setup& s, float* best_cost, float* best,
+                             const Mat* target = nullptr)
 {
     float cost = 0.0f;
     for (int k = 0; k < kJoints; ++k) {
@@ -232,6 +234,8 @@ inline bool accept_candidate(const float* cand, const float* ref, const Setup& s
         cost += d * d;
     }
     if (!(cost < *best_cost))
+        return false;
+    if (target != nullptr && !reaches(cand, s, *target))
         return false;
     *best_cost = cost;
     for (int k = 0; k < kJoints; ++k)

@@ -109,6 +109,21 @@ bool triangle_cos(float& c, bool feasible)
     return true;
 }
 
+// A candidate against the target, through the solver's own chain (the
+// search checks hundreds of them).
+bool chain_reaches(const float* q, const Lengths& l, const Mat& target)
+{
+    const float a[kJoints] = {0.0f, 0.0f, 0.0f, l.a3, l.a4, 0.0f, l.a6};
+    const float d[kJoints] = {l.d0, 0.0f, l.d2, 0.0f, l.d4, 0.0f, l.d6};
+    float U[16], T[16];
+    mdh_link(0, q[0], a[0], d[0], U);
+    for (int j = 1; j < kJoints; ++j) {
+        mdh_link(j, q[j], a[j], d[j], T);
+        marr_m(U, T, U);
+    }
+    return transform_matches(U, target);
+}
+
 // Signed distance from the shoulder, along the upper arm axis, to the point
 // where the forearm axis crosses it, at elbow angle q4.
 bool axes_meet_behind_shoulder(float q4, const Lengths& l)
@@ -284,7 +299,7 @@ Scan candidates_at(const Context& cx, float q7, Candidates& c)
             // Where the construction is ill-conditioned (the axes crossing
             // near the shoulder, the rounding of sines and cosines near 1,
             // an elbow snapped straight) a candidate may miss the target.
-            c.valid[even + side] = finite_joints(out) && reaches(out, cx.s, *cx.target);
+            c.valid[even + side] = finite_joints(out) && chain_reaches(out, l, *cx.target);
         }
     }
     for (bool v : c.valid)

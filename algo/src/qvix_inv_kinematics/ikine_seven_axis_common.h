@@ -159,22 +159,32 @@ inline void null_space_step(const Mat& J, const Mat& Jp, const Setup& s, const f
         dq[k] = g[k] - back[k];
 }
 
-// Flange of modeling angles q against the target: position within 0.1 mm,
-// rotation entries within 1e-3.
+// A flange transform (16 floats, row order) against the target: position
+// within 0.1 mm, rotation entries within 1e-3.
+inline bool transform_matches(const float* U, const Mat& target)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!(fabsf(U[i * 4 + 3] - target.data[i][3]) <= 1e-4f))
+            return false;
+        for (int j = 0; j < 3; ++j)
+            if (!(fabsf(U[i * 4 + j] - target.data[i][j]) <= 1e-3f))
+                return false;
+    }
+    return true;
+}
+
+// The arm's flange at modeling angles q against the target.
 inline bool reaches(const float* q, const Setup& s, const Mat& target)
 {
     float user[ALGO_MAX_JOINTS] = {0};
     for (int k = 0; k < kJoints; ++k)
         user[k] = q[k] - s.dh.offset[k];
     const Matrix M = forward_kinematics_e(user);
-    for (int i = 0; i < 3; ++i) {
-        if (!(fabsf(M.data[i][3] - target.data[i][3]) <= 1e-4f))
-            return false;
-        for (int j = 0; j < 3; ++j)
-            if (!(fabsf(M.data[i][j] - target.data[i][j]) <= 1e-3f))
-                return false;
-    }
-    return true;
+    float U[16];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            U[i * 4 + j] = M.data[i][j];
+    return transform_matches(U, target);
 }
 
 // Joint by joint: a joint outside its modeling limits stops with -2 and

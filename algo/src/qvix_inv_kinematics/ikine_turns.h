@@ -12,6 +12,10 @@ namespace ikine {
 inline float nearest_turn_inside(float v, float ref, float lower, float upper, float extra = 0.0f)
 {
     constexpr float kTurn = 6.28318530717959f;
+    // Inside and within half a turn of the reference: every other turn is
+    // farther.
+    if (lower <= v + extra && v + extra <= upper && fabsf(v - ref) <= 0.5f * kTurn)
+        return v;
     float best = NAN;
     float best_dist = INFINITY;
     for (int turn = -2; turn <= 2; ++turn) {

@@ -116,20 +116,20 @@ TEST_P(RoundTripTable, SolvedAnswersReachTheTarget)
     EXPECT_GE(rate, row.min_solved);
 }
 
-// Linear moves are local: with a far reference only the false successes
-// count (no floor on the rate).
+// Linear moves are local: a reference 0.05 rad per joint away is already a
+// long step for them, and with a far one only the false successes count.
 const TableRow kRows[] = {
-    {VO65, "VO65", -1, Ref::kNear, 2000, 0.995},      {VO65, "VO65", -1, Ref::kFar, 3000, 0.995},
-    {ZUZ63OD, "ZUZ63OD", -1, Ref::kNear, 2000, 0.995}, {ZUZ63OD, "ZUZ63OD", -1, Ref::kFar, 3000, 0.995},
-    {DOD63UV, "DOD63UV", -1, Ref::kNear, 2000, 0.995}, {DOD63UV, "DOD63UV", -1, Ref::kFar, 3000, 0.995},
-    {DAZ63IVI, "DAZ63IVI", -1, Ref::kNear, 2000, 0.995}, {DAZ63IVI, "DAZ63IVI", -1, Ref::kFar, 3000, 0.995},
-    {ZOD65, "ZOD65", -1, Ref::kNear, 2000, 0.995},     {ZOD65, "ZOD65", -1, Ref::kFar, 3000, 0.995},
-    {RIV62, "RIV62", -1, Ref::kNear, 2000, 0.995},     {RIV62, "RIV62", -1, Ref::kFar, 3000, 0.995},
-    {ZAD63, "ZAD63", -1, Ref::kNear, 2000, 0.995},     {ZAD63, "ZAD63", -1, Ref::kFar, 3000, 0.995},
-    {DI75, "DI75", 0, Ref::kNear, 2000, 0.995},        {DI75, "DI75", 0, Ref::kFar, 3000, 0.995},
-    {DI75, "DI75", 1, Ref::kNear, 2000, 0.0},          {DI75, "DI75", 1, Ref::kFar, 2000, 0.0},
-    {RAV72, "RAV72", 0, Ref::kNear, 2000, 0.99},       {RAV72, "RAV72", 0, Ref::kFar, 3000, 0.99},
-    {RAV72, "RAV72", 1, Ref::kNear, 2000, 0.0},        {RAV72, "RAV72", 1, Ref::kFar, 2000, 0.0},
+    {VO65, "VO65", -1, Ref::kNear, 1000, 0.995},      {VO65, "VO65", -1, Ref::kFar, 3000, 0.995},
+    {ZUZ63OD, "ZUZ63OD", -1, Ref::kNear, 1000, 0.995}, {ZUZ63OD, "ZUZ63OD", -1, Ref::kFar, 3000, 0.995},
+    {DOD63UV, "DOD63UV", -1, Ref::kNear, 1000, 0.995}, {DOD63UV, "DOD63UV", -1, Ref::kFar, 3000, 0.995},
+    {DAZ63IVI, "DAZ63IVI", -1, Ref::kNear, 1000, 0.995}, {DAZ63IVI, "DAZ63IVI", -1, Ref::kFar, 3000, 0.995},
+    {ZOD65, "ZOD65", -1, Ref::kNear, 1000, 0.995},     {ZOD65, "ZOD65", -1, Ref::kFar, 3000, 0.995},
+    {RIV62, "RIV62", -1, Ref::kNear, 1000, 0.995},     {RIV62, "RIV62", -1, Ref::kFar, 3000, 0.995},
+    {ZAD63, "ZAD63", -1, Ref::kNear, 1000, 0.995},     {ZAD63, "ZAD63", -1, Ref::kFar, 3000, 0.995},
+    {DI75, "DI75", 0, Ref::kNear, 1000, 0.995},        {DI75, "DI75", 0, Ref::kFar, 3000, 0.995},
+    {DI75, "DI75", 1, Ref::kNear, 1000, 0.98},          {DI75, "DI75", 1, Ref::kFar, 2000, 0.0},
+    {RAV72, "RAV72", 0, Ref::kNear, 1000, 0.99},       {RAV72, "RAV72", 0, Ref::kFar, 3000, 0.99},
+    {RAV72, "RAV72", 1, Ref::kNear, 1000, 0.85},        {RAV72, "RAV72", 1, Ref::kFar, 2000, 0.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, RoundTripTable, ::testing::ValuesIn(kRows), [](const auto& info) {

@@ -153,14 +153,20 @@ TEST(CurrentBands, SpeedSelectsTheThreshold)
     EXPECT_EQ(one_check(dynamic_complete_65, current, allowance, fast), 1);  // 1.2 > 0.6
 }
 
-TEST(CurrentBands, LevelZeroNeedsTenThousandTimesTheThreshold)
+// The model, the sensitivity level and one threshold for every band.
+void select_with_thresholds(RobotType type, uint16_t level, float threshold)
 {
-    dt::select(VO65);
-    libalgo_set_safety_level(0);
+    dt::select(type);
+    libalgo_set_safety_level(level);
     float thr[7][3];
     for (auto& t : thr)
-        t[0] = t[1] = t[2] = 0.02f;
+        t[0] = t[1] = t[2] = threshold;
     libalgo_set_user_collision_threshold(thr);
+}
+
+TEST(CurrentBands, LevelZeroNeedsTenThousandTimesTheThreshold)
+{
+    select_with_thresholds(VO65, 0, 0.02f);
     const float allowance[7] = {0, 0, 0, 0, 0, 0, 0};
     const float big[7] = {0, 0, 0, 0, 0, 20000.0f, 0}; // joint 6: T = 106.7 Nm, band 200 Nm
     EXPECT_EQ(one_check(dynamic_complete_65, big, allowance), 1);
@@ -173,15 +179,7 @@ class ThreeCheckRule : public ::testing::TestWithParam<dt::Model> {};
 // Level 8, every threshold 2 Nm; one check on a fixed pose with the given
 // currents (joint 4: 8 A, about 43 Nm, is out of band).
 struct CurrentCheck {
-    explicit CurrentCheck(RobotType type)
-    {
-        dt::select(type);
-        libalgo_set_safety_level(8);
-        float thr[7][3];
-        for (auto& t : thr)
-            t[0] = t[1] = t[2] = 2.0f;
-        libalgo_set_user_collision_threshold(thr);
-    }
+    explicit CurrentCheck(RobotType type) { select_with_thresholds(type, 8, 2.0f); }
 
     int run(const float* cur) const
     {

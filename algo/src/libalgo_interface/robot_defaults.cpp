@@ -137,12 +137,14 @@ const RobotDefaultParams zuz63od = {
     LINKS(zuz63od_links), flange_family_vo,
 };
 
-// No link parameters: the dynamics of this model run without them.
+// No link parameters: the dynamics of this model run without them. The
+// last twist is +90 degrees as in the arm's closed form, which gives the
+// published pose; the chain, its Jacobians and the dynamics read it here.
 const RobotDefaultParams daz63ivi = {
     6, 0, {1, 1, 1, 0},
     {0.162f, -0.0084f, 0.0f, 0.405f, 0.0f, 0.115f},
     {0.0f, -0.086f, 0.38f, 0.069f, 0.0f, 0.0f},
-    {0, -90, 0, 90, -90, -90},
+    {0, -90, 0, 90, -90, 90},
     {0, -90, 90, 0, 0, 0},
     1, {0.115f, 0.123f, 0.1435f, 0.0f},
     1, {0.162f, 0.172f, 0.172f, 0.0f},

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "dyn_internal.h"
 #include "libalgo_interface.h"
 #include "utils_filter.h"
 
@@ -72,6 +73,19 @@ const Dynamics_Parameter kDefaultFriction = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
 } // namespace
 
+namespace dyn {
+
+bool feedback_finite(const RobotState& fb, int n)
+{
+    for (int i = 0; i < n && i < kJoints; ++i)
+        if (!isfinite(fb.ref_position[i]) || !isfinite(fb.fb_position[i]) || !isfinite(fb.fb_velocity[i]) ||
+            !isfinite(fb.fb_current[i]) || !isfinite(fb.fb_temperature[i]))
+            return false;
+    return true;
+}
+
+} // namespace dyn
+
 extern "C" {
 
 int dyn_get_robot_identification_data(int type, float load_factor[], float torque_constant[],
@@ -139,13 +153,15 @@ void dyn_get_torque_direction(float out[ALGO_MAX_JOINTS])
         memcpy(out, trq_direction, sizeof(trq_direction));
 }
 
-void dyn_get_motion_state(DynMotionState* state, float dt)
+int dyn_get_motion_state(DynMotionState* state, float dt)
 {
     if (state == nullptr)
-        return;
+        return -1;
     const int n = dof_joints();
     RobotState fb;
     libalgo_get_robot_feedback_data(&fb);
+    if (!dyn::feedback_finite(fb, n))
+        return -1;
     const bool first = is_first_run != 0;
     // A step without a usable duration yields no differences.
     const bool step_ok = dt > 0.0f && isfinite(dt);
@@ -184,6 +200,7 @@ void dyn_get_motion_state(DynMotionState* state, float dt)
         last_dq[i] = state->fb_dq[i];
     }
     is_first_run = 0;
+    return 0;
 }
 
 int dyn_Nm_to_A(const float torque[], float current[])

@@ -57,6 +57,10 @@ int debounce_step(Debounce* d, int h);
 // Torque to current without the identified model (VO65, DI75, ZUZ63OD).
 void fixed_current_conversion(int type, int dof, const float* torque, const float* direction, float* current);
 
+// Every value of the feedback that the dynamics read, joints below n, is a
+// number. One that is none would stay in the sliding sums for good.
+bool feedback_finite(const RobotState& fb, int n);
+
 // The current-based check; 0 or -1.
 int current_collision_detection(float dt);
 

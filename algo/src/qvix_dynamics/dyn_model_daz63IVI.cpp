@@ -5,7 +5,7 @@
 
 extern "C" void libalgo_dyn_calc_link_dynamics_qv63III(DynMotionState* state, const float* link_params)
 {
-    static const float twist_deg[6] = {0, -90, 0, 90, -90, -90};
+    static const float twist_deg[6] = {0, -90, 0, 90, -90, 90};
     DH dh;
     libalgo_get_dh_value(&dh);
     const float a[6] = {0.0f, dh.a[1], dh.a[2], dh.a[3], 0.0f, 0.0f};

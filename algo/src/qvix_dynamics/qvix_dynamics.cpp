@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kJoints = ALGO_MAX_JOINTS;
 constexpr int kMaxDof = 7;
-constexpr int kBandJoints = 6; // the speed bands are known for six joints
 
 DynMotionState total_state;
 
@@ -36,7 +35,9 @@ constexpr float kDirectionBand = 0.001f;
 SlidingWindowFilter buf_tau_ext[kJoints];
 int ext_first_run = 1;
 dyn::Debounce debounce_state;
-constexpr float kLowBand[kBandJoints] = {0.02f, 0.02f, 0.02f, 0.01f, 0.01f, 0.01f};
+// Joint 7 (DI75 with the identified model, RAV72) is a wrist joint like
+// joints 4 to 6 and takes their low band.
+constexpr float kLowBand[kMaxDof] = {0.02f, 0.02f, 0.02f, 0.01f, 0.01f, 0.01f, 0.01f};
 constexpr float kMiddleBand = 0.15f;
 constexpr float kAccGainLight[kMaxDof] = {2, 2, 1, 1, 1, 1, 1};
 constexpr float kAccGainHeavy[kMaxDof] = {6, 6, 2, 2, 1, 1, 1};
@@ -120,7 +121,8 @@ extern "C" {
 int libalgo_dyn_calc_total_dynamics(int mode, float dt)
 {
     const int n = dof_joints();
-    dyn_get_motion_state(&total_state, dt);
+    if (dyn_get_motion_state(&total_state, dt) != 0)
+        return -1;
     if (mode == 1)
         for (int i = 0; i < n; ++i)
             total_state.fb_dq[i] *= 2.0f;
@@ -249,6 +251,9 @@ int libalgo_dyn_drag_teaching(float current[], float dt)
         }
         if (q > max[i] || q < min[i])
             return -1;
+        // Drag factors or a model that give no number move no joint.
+        if (!isfinite(torque[i]))
+            return -1;
     }
 
     const int type = libalgo_get_robot_type();
@@ -276,6 +281,11 @@ int libalgo_dyn_collision_detection(float dt)
         clear_filters(buf_tau_ext, n);
         ext_first_run = 0;
     }
+    // A refused feedback sample is no check: neither hit nor quiet.
+    RobotState fb;
+    libalgo_get_robot_feedback_data(&fb);
+    if (!dyn::feedback_finite(fb, n))
+        return 0;
     libalgo_dyn_calc_total_dynamics(1, dt);
     const float c = sensitivity_factor(libalgo_get_safety_level());
     if (c == 0.0f)
@@ -284,10 +294,8 @@ int libalgo_dyn_collision_detection(float dt)
     const float* gain = light ? kAccGainLight : kAccGainHeavy;
     float threshold[7][3];
     libalgo_get_user_collision_threshold(threshold);
-    // Joints without speed-band data are not checked.
-    const int checked = n < kBandJoints ? n : kBandJoints;
     int h = 0;
-    for (int j = 0; j < checked; ++j) {
+    for (int j = 0; j < n; ++j) {
         const float add = gain[j] * fmaxf(fabsf(total_state.ref_ddq[j]), kAccFloor);
         const float v = fabsf(total_state.fb_dq[j]);
         const float thr = v < kLowBand[j] ? threshold[j][0] : (v >= kMiddleBand ? threshold[j][2] : threshold[j][1]);

@@ -306,6 +306,9 @@ int current_collision_detection(float dt)
     const int type = libalgo_get_robot_type();
     int n = libalgo_get_rbt_dof();
     n = n < 0 ? 0 : (n > kJ ? kJ : n);
+    // A refused feedback sample is no check and leaves the histories alone.
+    if (!feedback_finite(fb, n))
+        return 0;
     const bool step_ok = dt > 0.0f && isfinite(dt);
     float speed[kJ] = {0}, position[kJ] = {0}, current[kJ] = {0}, allowance[kJ] = {0};
     for (int j = 0; j < n; ++j) {

@@ -27,9 +27,6 @@ constexpr float kSingularJoint5High = 1.6057f;
 constexpr float kStepMargin = 1e-4f;
 constexpr float kNullSpaceGain = -0.2857143f;
 constexpr float kNullSpaceAcc = 300.0f * 3.14159265f / 180.0f; // rad/s^2
-// A candidate must reproduce the target this well.
-constexpr float kVerifyPosition = 1e-4f;
-constexpr float kVerifyRotation = 1e-3f;
 
 // Fixed twists of the chain (0, -90, 90, 90, -90, 90, 90 degrees) as sin.
 const float kTwistSin[kJoints] = {0.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 1.0f};
@@ -97,9 +94,8 @@ float atan_ratio(float n, float d)
 }
 
 // Cosine of a triangle angle: slightly beyond +-1 is snapped (or any amount
-// when the resolved-rate step is feasible), which beyond reports; false when
-// out of reach.
-bool triangle_cos(float& c, bool feasible, bool& beyond)
+// when the resolved-rate step is feasible); false when out of reach.
+bool triangle_cos(float& c, bool feasible)
 {
     if (!(fabsf(c) <= 1.0f)) {
         if (!(fabsf(c) - 1.0f < kCosBeyond) && !feasible)
@@ -107,16 +103,15 @@ bool triangle_cos(float& c, bool feasible, bool& beyond)
         if (!isfinite(c))
             return false;
         c = sign_of(c);
-        beyond = true;
     }
     if (fabsf(c) >= kCosSnap)
         c = sign_of(c);
     return true;
 }
 
-// Flange of modeling angles q against the target: position within
-// kVerifyPosition, rotation entries within kVerifyRotation.
-bool reaches(const float* q, const Lengths& l, const float R[3][3], const float* p)
+// A candidate against the target, through the solver's own chain (the
+// search checks hundreds of them).
+bool chain_reaches(const float* q, const Lengths& l, const Mat& target)
 {
     const float a[kJoints] = {0.0f, 0.0f, 0.0f, l.a3, l.a4, 0.0f, l.a6};
     const float d[kJoints] = {l.d0, 0.0f, l.d2, 0.0f, l.d4, 0.0f, l.d6};
@@ -126,14 +121,7 @@ bool reaches(const float* q, const Lengths& l, const float R[3][3], const float*
         mdh_link(j, q[j], a[j], d[j], T);
         marr_m(U, T, U);
     }
-    for (int i = 0; i < 3; ++i) {
-        if (!(fabsf(U[i * 4 + 3] - p[i]) <= kVerifyPosition))
-            return false;
-        for (int j = 0; j < 3; ++j)
-            if (!(fabsf(U[i * 4 + j] - R[i][j]) <= kVerifyRotation))
-                return false;
-    }
-    return true;
+    return transform_matches(U, target);
 }
 
 // Signed distance from the shoulder, along the upper arm axis, to the point
@@ -156,6 +144,7 @@ struct Context {
     float p[3];
     float ref_model[kJoints]; // modeling reference, joint 7 without its turns
     float ref_user0;          // the caller's joint 1
+    const Mat* target;
     bool feasible;
     bool full;
 };
@@ -186,9 +175,8 @@ Scan candidates_at(const Context& cx, float q7, Candidates& c)
     const float L = norm3(s);
 
     // Elbow.
-    bool beyond = false;
     float ce = (cx.L1 * cx.L1 + cx.L2 * cx.L2 - L * L) / (2.0f * cx.L1 * cx.L2);
-    if (!triangle_cos(ce, cx.feasible, beyond))
+    if (!triangle_cos(ce, cx.feasible))
         return Scan::kNothing;
     const float gamma = acosf(ce);
     const float q4a = cx.beta1 + cx.beta2 - gamma;
@@ -200,7 +188,7 @@ Scan candidates_at(const Context& cx, float q7, Candidates& c)
     if (!(L > 0.0f))
         return Scan::kNothing;
     float w = (cx.L2 * cx.L2 + L * L - cx.L1 * cx.L1) / (2.0f * L * cx.L2);
-    if (!triangle_cos(w, cx.feasible, beyond))
+    if (!triangle_cos(w, cx.feasible))
         return Scan::kNothing;
     const float alpha = acosf(w);
     const float h = kHalfPi - cx.beta2;
@@ -309,10 +297,9 @@ Scan candidates_at(const Context& cx, float q7, Candidates& c)
             out[6] = q7;
             // A degenerate geometry must not leave a number that is none.
             // Where the construction is ill-conditioned (the axes crossing
-            // near the shoulder, the rounding of sines and cosines near 1) a
-            // candidate may miss the target; only an elbow stretched on
-            // purpose toward a target out of reach is exempt.
-            c.valid[even + side] = finite_joints(out) && (beyond || reaches(out, l, cx.R, cx.p));
+            // near the shoulder, the rounding of sines and cosines near 1,
+            // an elbow snapped straight) a candidate may miss the target.
+            c.valid[even + side] = finite_joints(out) && chain_reaches(out, l, *cx.target);
         }
     }
     for (bool v : c.valid)
@@ -325,7 +312,8 @@ Scan candidates_at(const Context& cx, float q7, Candidates& c)
 
 extern "C" int inverse_kinematics_plx7(Mat target, const float* ref, float* out)
 {
-    if (ref == nullptr || out == nullptr || !finite_target(target) || !finite_joints(ref))
+    if (ref == nullptr || out == nullptr || !finite_target(target) ||
+        !ikine::usable_reference(ref, kJoints))
         return -1;
 
     Context cx;
@@ -337,6 +325,7 @@ extern "C" int inverse_kinematics_plx7(Mat target, const float* ref, float* out)
     cx.full = ikine_get_7dof_solver_search_strategy() == 0;
     cx.feasible = false;
     cx.ref_user0 = ref[0];
+    cx.target = &target;
 
     // Whole turns of joint 7 are searched without and added back at the end.
     const double kTwoPiD = 6.283185307179586;
@@ -388,8 +377,11 @@ extern "C" int inverse_kinematics_plx7(Mat target, const float* ref, float* out)
     // Joint 7 values to try.
     float low, high;
     if (cx.full) {
-        low = fmaxf(qr[6] - kPi, cx.s.lower[6]);
-        high = fminf(cx.s.upper[6], qr[6] + kPi);
+        // A whole turn centred on the reference, moved to lie inside the
+        // limits: clipping it instead would leave out angles that only the
+        // other side of the turn reaches.
+        low = fmaxf(cx.s.lower[6], fminf(qr[6] - kPi, cx.s.upper[6] - kTwoPi));
+        high = fminf(cx.s.upper[6], low + kTwoPi);
     } else {
         low = fmaxf(qJ[6], cx.s.lower[6]);
         high = fminf(cx.s.upper[6], qJ[6]);
@@ -423,7 +415,7 @@ extern "C" int inverse_kinematics_plx7(Mat target, const float* ref, float* out)
         if (!found)
             return -1;
         best[6] += turns;
-        return limit_check_to_user(best, cx.s, out);
+        return limit_check_to_user(best, cx.s, target, out);
     }
 
     // Linear move: null-space term for joint-limit avoidance, bounded.
@@ -475,5 +467,5 @@ extern "C" int inverse_kinematics_plx7(Mat target, const float* ref, float* out)
             return -1;
         }
     }
-    return limit_check_to_user(too_fast ? result : qF, cx.s, out);
+    return limit_check_to_user(too_fast ? result : qF, cx.s, target, out);
 }

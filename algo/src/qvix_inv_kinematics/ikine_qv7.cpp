@@ -159,7 +159,7 @@ void joints_at(const ElbowSet& e, float psi, float s2, float s6, float* q)
 }
 
 // Final processing: one wrap into the modeling range, then the limit check.
-int finish(float* q, const Setup& s, float* out)
+int finish(float* q, const Setup& s, const Mat& target, float* out)
 {
     for (int k = 0; k < kJoints; ++k) {
         if (q[k] < s.lower[k])
@@ -167,7 +167,7 @@ int finish(float* q, const Setup& s, float* out)
         else if (q[k] > s.upper[k])
             q[k] -= kTwoPi;
     }
-    return limit_check_to_user(q, s, out);
+    return limit_check_to_user(q, s, target, out);
 }
 
 bool unit_normal(const float* a, const float* b, float* n)
@@ -185,7 +185,8 @@ bool unit_normal(const float* a, const float* b, float* n)
 
 extern "C" int inverse_kinematics_qv_75(Mat target, float* ref, float* out)
 {
-    if (ref == nullptr || out == nullptr || !finite_target(target) || !finite_joints(ref))
+    if (ref == nullptr || out == nullptr || !finite_target(target) ||
+        !ikine::usable_reference(ref, kJoints))
         return -1;
 
     Setup s;
@@ -223,9 +224,12 @@ extern "C" int inverse_kinematics_qv_75(Mat target, float* ref, float* out)
             for (int k = 0; k < kJoints; ++k)
                 qJ[k] = qr[k] + dq[k] + dn[k];
 
-        // Near a singular pose the resolved-rate solution is the answer.
-        if (fabs(static_cast<double>(qr[1])) < kSingular26 || fabs(static_cast<double>(qr[2])) < kSingular3 ||
-            fabs(static_cast<double>(qr[5])) < kSingular26) {
+        // Near a singular pose the resolved-rate solution is the answer as
+        // long as it reaches the target; a linearised step too long for that
+        // leaves it to the parametrisation below.
+        if ((fabs(static_cast<double>(qr[1])) < kSingular26 || fabs(static_cast<double>(qr[2])) < kSingular3 ||
+             fabs(static_cast<double>(qr[5])) < kSingular26) &&
+            reaches(qJ, s, target)) {
             for (int k = 0; k < kJoints; ++k) {
                 out[k] = qJ[k];
                 if (!inside(s, k, out[k]))
@@ -281,7 +285,7 @@ extern "C" int inverse_kinematics_qv_75(Mat target, float* ref, float* out)
             for (int es = 0; es < 2; ++es)
                 for (int c = 0; c < 4; ++c) {
                     joints_at(*sets[es], psi, s2v[c], s6v[c], cand);
-                    if (accept_candidate(cand, qr, s, &best_cost, best))
+                    if (accept_candidate(cand, qr, s, &best_cost, best, &target))
                         found = true;
                 }
             if (!(psi + kSwivelStep <= kPi))
@@ -289,7 +293,7 @@ extern "C" int inverse_kinematics_qv_75(Mat target, float* ref, float* out)
         }
         if (!found)
             return -1;
-        return finish(best, s, out);
+        return finish(best, s, target, out);
     }
 
     // Linear move: the swivel angle of the resolved-rate solution.
@@ -315,5 +319,5 @@ extern "C" int inverse_kinematics_qv_75(Mat target, float* ref, float* out)
         q7 += q7 < 0.0f ? kTwoPi : -kTwoPi;
     if (fabsf(q7 - qr[6]) > kJoint7TwoTurns)
         q7 += q7 < 0.0f ? 2.0f * kTwoPi : -2.0f * kTwoPi;
-    return finish(best, s, out);
+    return finish(best, s, target, out);
 }

@@ -10,7 +10,7 @@
 extern "C" int inverse_kinematics_dud63_3(Matrix target, const float* ref, float* out)
 {
     using namespace ikine;
-    if (ref == nullptr || out == nullptr)
+    if (!usable_input(target, ref, out))
         return -1;
     SixAxisSetup s = six_axis_setup(ref);
     widen_limits(s);
@@ -91,43 +91,56 @@ extern "C" int inverse_kinematics_dud63_3(Matrix target, const float* ref, float
                 const float c[6] = {th1, th2, th3, th4[f], f == 0 ? th5 : -th5, th6[f]};
                 memcpy(cand[idx], c, sizeof(c));
                 computable[idx] = true;
+                for (float x : c)
+                    computable[idx] = computable[idx] && isfinite(x);
             }
         }
     }
 
+    // Each joint takes the whole turn inside the limits nearest its
+    // reference; a candidate with a joint that fits no turn is not ranked.
     const float weights[6] = {2.4f, 2.4f, 2.4f, 1.0f, 1.0f, 1.0f};
-    float best = 1000.0f;
-    int chosen = 0;
     bool any = false;
     for (int j = 0; j < 8; ++j) {
         if (!computable[j])
             continue;
         any = true;
-        float cost = 0.0f;
-        for (int k = 0; k < 6; ++k) {
-            float& v = cand[j][k];
-            v = wrap_once(s, k, v);
-            if (v - r[k] > kPi)
-                v -= kTwoPi;
-            else if (v - r[k] < -kPi)
-                v += kTwoPi;
-            cost += weights[k] * (v - r[k]) * (v - r[k]);
-        }
-        if (cost < best) {
-            best = cost;
-            chosen = j;
-        }
+        for (int k = 0; k < 6; ++k)
+            cand[j][k] = nearest_turn_inside(s, k, cand[j][k], r[k], k == 5 ? s.turns : 0.0f);
     }
     if (!any)
         return -1;
 
-    memcpy(out, cand[chosen], sizeof(float) * 6);
-    out[5] += s.turns;
-    for (int k = 0; k < 6; ++k) {
-        const float v = wrap_once(s, k, out[k]) - dh.offset[k];
-        out[k] = v;
-        if (!(s.lower[k] - dh.offset[k] <= v && v <= s.upper[k] - dh.offset[k]))
-            return -2;
+    // The cheapest in-limit candidate that reaches the target: none in the
+    // limits is a solution outside them, none reaching it no solution.
+    bool missed = false;
+    for (;;) {
+        float best = 1000.0f;
+        int chosen = -1;
+        for (int j = 0; j < 8; ++j) {
+            if (!computable[j])
+                continue;
+            float cost = 0.0f;
+            for (int k = 0; k < 6; ++k)
+                cost += weights[k] * (cand[j][k] - r[k]) * (cand[j][k] - r[k]);
+            if (cost < best) {
+                best = cost;
+                chosen = j;
+            }
+        }
+        if (chosen < 0)
+            return missed ? -1 : -2;
+        double q[6];
+        for (int k = 0; k < 6; ++k)
+            q[k] = cand[chosen][k];
+        q[5] += s.turns;
+        if (!reaches(dh, q, F)) {
+            computable[chosen] = false;
+            missed = true;
+            continue;
+        }
+        for (int k = 0; k < 6; ++k)
+            out[k] = static_cast<float>(q[k]) - dh.offset[k];
+        return 0;
     }
-    return 0;
 }

@@ -6,7 +6,9 @@
 
 #include <math.h>
 
+#include "ikine_turns.h"
 #include "libalgo_interface.h"
+#include "qvix_kinematics.h"
 #include "qvix_matrix.h"
 
 namespace ikine7 {
@@ -157,41 +159,67 @@ inline void null_space_step(const Mat& J, const Mat& Jp, const Setup& s, const f
         dq[k] = g[k] - back[k];
 }
 
-// Joint by joint: a joint outside its modeling limits stops with -2 and
-// leaves it and the later joints in the modeling convention.
-inline int limit_check_to_user(const float* q, const Setup& s, float* out)
+// A flange transform (16 floats, row order) against the target: position
+// within 0.1 mm, rotation entries within 1e-3.
+inline bool transform_matches(const float* U, const Mat& target)
 {
-    for (int k = 0; k < kJoints; ++k)
-        out[k] = q[k];
-    for (int k = 0; k < kJoints; ++k) {
-        if (!inside(s, k, out[k]))
-            return -2;
-        out[k] -= s.dh.offset[k];
+    for (int i = 0; i < 3; ++i) {
+        if (!(fabsf(U[i * 4 + 3] - target.data[i][3]) <= 1e-4f))
+            return false;
+        for (int j = 0; j < 3; ++j)
+            if (!(fabsf(U[i * 4 + j] - target.data[i][j]) <= 1e-3f))
+                return false;
     }
+    return true;
+}
+
+// The arm's flange at modeling angles q against the target.
+inline bool reaches(const float* q, const Setup& s, const Mat& target)
+{
+    float user[ALGO_MAX_JOINTS] = {0};
+    for (int k = 0; k < kJoints; ++k)
+        user[k] = q[k] - s.dh.offset[k];
+    const Matrix M = forward_kinematics_e(user);
+    float U[16];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            U[i * 4 + j] = M.data[i][j];
+    return transform_matches(U, target);
+}
+
+// Joint by joint: a joint outside its modeling limits stops with -2 and
+// leaves it and the later joints in the modeling convention. Joints inside
+// that miss the target are no solution (-1, out untouched).
+inline int limit_check_to_user(const float* q, const Setup& s, const Mat& target, float* out)
+{
+    for (int k = 0; k < kJoints; ++k) {
+        if (!inside(s, k, q[k])) {
+            for (int j = 0; j < kJoints; ++j)
+                out[j] = j < k ? q[j] - s.dh.offset[j] : q[j];
+            return -2;
+        }
+    }
+    if (!reaches(q, s, target))
+        return -1;
+    for (int k = 0; k < kJoints; ++k)
+        out[k] = q[k] - s.dh.offset[k];
     return 0;
 }
 
-// Ranking of one offset-wrist candidate: each joint is moved into its range
-// once and then toward the reference (no second range test); a weighted cost
-// strictly below the best replaces the best, so ties keep the earlier one.
+// Ranking of one offset-wrist candidate: each joint takes the whole turn
+// inside its limits nearest the reference (a joint that fits no turn rules
+// the candidate out); a weighted cost strictly below the best replaces the
+// best, so ties keep the earlier one.
 inline bool rank_candidate(const float* cand, const float* ref, const Setup& s, float* best_cost, float* best)
 {
     static const float kWeight[kJoints] = {2.0f, 2.0f, 2.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     float v[kJoints];
     float cost = 0.0f;
     for (int k = 0; k < kJoints; ++k) {
-        float x = cand[k];
-        if (x < s.lower[k])
-            x += kTwoPi;
-        else if (x > s.upper[k])
-            x -= kTwoPi;
-        const float d = x - ref[k];
-        if (d > kPi)
-            x -= kTwoPi;
-        else if (d < -kPi)
-            x += kTwoPi;
-        v[k] = x;
-        const float dk = x - ref[k];
+        v[k] = ikine::nearest_turn_inside(cand[k], ref[k], s.lower[k], s.upper[k]);
+        if (isnan(v[k]))
+            return false;
+        const float dk = v[k] - ref[k];
         cost += kWeight[k] * dk * dk;
     }
     if (!(cost < *best_cost))
@@ -202,9 +230,11 @@ inline bool rank_candidate(const float* cand, const float* ref, const Setup& s, 
     return true;
 }
 
-// Acceptance of one spherical-wrist candidate: inside every limit and an
-// unweighted cost strictly below the best.
-inline bool accept_candidate(const float* cand, const float* ref, const Setup& s, float* best_cost, float* best)
+// Acceptance of one spherical-wrist candidate: inside every limit, an
+// unweighted cost strictly below the best and, when a target is given,
+// reaching it (checked last: only for a candidate that would win).
+inline bool accept_candidate(const float* cand, const float* ref, const Setup& s, float* best_cost, float* best,
+                             const Mat* target = nullptr)
 {
     float cost = 0.0f;
     for (int k = 0; k < kJoints; ++k) {
@@ -214,6 +244,8 @@ inline bool accept_candidate(const float* cand, const float* ref, const Setup& s
         cost += d * d;
     }
     if (!(cost < *best_cost))
+        return false;
+    if (target != nullptr && !reaches(cand, s, *target))
         return false;
     *best_cost = cost;
     for (int k = 0; k < kJoints; ++k)

@@ -5,7 +5,9 @@
 
 #include <math.h>
 
+#include "ikine_turns.h"
 #include "libalgo_interface.h"
+#include "qvix_kinematics.h"
 #include "qvix_mathfuncs.h"
 
 namespace ikine {
@@ -70,6 +72,46 @@ inline float toward(float v, float ref)
     if (ref - v < -kPi)
         return v - kTwoPi;
     return v;
+}
+
+inline float nearest_turn_inside(const SixAxisSetup& s, int k, float v, float ref, float extra = 0.0f)
+{
+    return ikine::nearest_turn_inside(v, ref, s.lower[k], s.upper[k], extra);
+}
+
+// Flange pose of modeling angles q against the flange target F: what a
+// solver reports as solved must reach it.
+inline bool reaches(const DH& dh, const double* q, const Matrix& F)
+{
+    constexpr float kPosition = 1e-4f; // m
+    constexpr float kRotation = 1e-3f; // rotation matrix entries
+    float user[ALGO_MAX_JOINTS] = {0};
+    for (int k = 0; k < 6; ++k)
+        user[k] = static_cast<float>(q[k] - dh.offset[k]);
+    const Matrix M = forward_kinematics_e(user);
+    for (int i = 0; i < 3; ++i) {
+        if (!(fabsf(M.data[i][3] - F.data[i][3]) <= kPosition))
+            return false;
+        for (int j = 0; j < 3; ++j)
+            if (!(fabsf(M.data[i][j] - F.data[i][j]) <= kRotation))
+                return false;
+    }
+    return true;
+}
+
+inline bool finite_target(const Matrix& T)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (!isfinite(T.data[i][j]))
+                return false;
+    return true;
+}
+
+// The checks every six-axis solver makes before it reads its input.
+inline bool usable_input(const Matrix& target, const float* ref, const float* out)
+{
+    return ref != nullptr && out != nullptr && finite_target(target) && usable_reference(ref, 6);
 }
 
 // I^-1 x target x T^-1: the flange in the arm's base frame.

@@ -4,6 +4,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "ikine_six_axis_common.h"
 #include "libalgo_interface.h"
 #include "qvix_ikine.h"
 #include "qvix_mathfuncs.h"
@@ -12,8 +13,12 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kChoiceTolerance = 0.017453292519943; // 1 degree
-constexpr double kFinalTolerance = 0.008726646259972;  // 0.5 degree
+constexpr double kFinalTolerance = 0.008726646259972; // 0.5 degree
+// While choosing, a joint is admissible only where the final check accepts
+// it: a wider band would choose what that check then refuses.
+constexpr double kChoiceTolerance = kFinalTolerance;
+// Rounding of single-precision targets in the planar elbow cosine.
+constexpr double kCosineRounding = 1e-6;
 constexpr double kFar = 1000000.0;
 constexpr double kWeights[6] = {2.4, 2.4, 2.4, 1.0, 1.0, 1.0};
 
@@ -59,7 +64,7 @@ int find_min_index(const double* values, int count)
 
 int inverse_kinematics_tav6(Matrix target, const float* ref, float* out)
 {
-    if (ref == nullptr || out == nullptr)
+    if (!ikine::usable_input(target, ref, out))
         return -1;
     DH dh;
     libalgo_get_dh_value(&dh);
@@ -78,7 +83,7 @@ int inverse_kinematics_tav6(Matrix target, const float* ref, float* out)
     q[5] -= turns;
     for (int k = 0; k < 6; ++k)
         q[k] += dh.offset[k];
-    const double r5 = q[4], r6 = q[5];
+    const double r6 = q[5];
 
     const Matrix F = matrix_m(matrix_m(matrix_inv_coordinate_system(I), target), matrix_inv_coordinate_system(T));
     const double nx = F.data[0][0], ny = F.data[1][0], nz = F.data[2][0];
@@ -105,15 +110,14 @@ int inverse_kinematics_tav6(Matrix target, const float* ref, float* out)
     for (int b1 = 0; b1 < 2; ++b1) {
         const double th1 = b1 == 0 ? th1_base + th1_split : th1_base - th1_split;
         const double c1 = cos(th1), s1 = sin(th1);
-        double C5 = ay * c1 - ax * s1;
-        if (fabs(C5) > 1.0 && fabs(fabs(C5) - 1.0) < 3e-7)
-            C5 = cos(r5);
+        const double C5 = fmax(-1.0, fmin(1.0, ay * c1 - ax * s1));
         for (int b5 = 0; b5 < 2; ++b5) {
             const double th5 = b5 == 0 ? acos(C5) : -acos(C5);
             const double s5 = sin(th5), c5 = cos(th5);
             double th6;
-            if (fabs(th5) < 0.034906585039887) {
-                // Nearly straight wrist: joint 6 keeps its reference.
+            if (fabs(s5) < 1e-12) {
+                // Straight or folded wrist: only joints 4 and 6 together are
+                // fixed; joint 6 keeps its reference, joint 4 takes the rest.
                 th6 = r6;
             } else {
                 const double sg = sign(s5);
@@ -126,9 +130,10 @@ int inverse_kinematics_tav6(Matrix target, const float* ref, float* out)
             const double u = c1 * X + s1 * Y - a1 + a4 * B + d4 * A;
             const double v = d0 - Z - d4 * B + a4 * A;
             double k = (u * u + v * v - a2 * a2 - a3 * a3) / (2.0 * a2 * a3);
-            if (k > 1.0 && k - 1.0 < 0.01)
+            // Beyond rounding the target is out of the planar arm's reach.
+            if (k > 1.0 && k - 1.0 < kCosineRounding)
                 k = 1.0;
-            else if (k < -1.0 && -1.0 - k < 0.01)
+            else if (k < -1.0 && -1.0 - k < kCosineRounding)
                 k = -1.0;
             for (int b3 = 0; b3 < 2; ++b3) {
                 const double th3 = b3 == 0 ? acos(k) : -acos(k);
@@ -138,7 +143,9 @@ int inverse_kinematics_tav6(Matrix target, const float* ref, float* out)
                 const int idx = 4 * b1 + 2 * b5 + b3;
                 const double c[6] = {th1, th2, th3, th234 - th2 - th3, th5, th6};
                 memcpy(cand[idx], c, sizeof(c));
-                computable[idx] = !isnan(th3);
+                computable[idx] = true;
+                for (double x : c)
+                    computable[idx] = computable[idx] && isfinite(x);
             }
         }
     }
@@ -153,23 +160,41 @@ int inverse_kinematics_tav6(Matrix target, const float* ref, float* out)
         cost[j] = 0.0;
         for (int k = 0; k < 6; ++k) {
             if (!computable[j]) {
-                cost[j] += kWeights[k] * kFar;
-                continue;
+                cost[j] = INFINITY;
+                break;
             }
             cost[j] += kWeights[k] * find_nearest_joint(&q[k], &cand[j][k], &kChoiceTolerance, lower_f[k], upper_f[k]);
         }
     }
-    const double* best = cand[find_min_index(cost, 8)];
 
-    for (int k = 0; k < 6 && k < dof; ++k) {
-        out[k] = static_cast<float>(best[k] - dh.offset[k]);
-        if (k == 5)
-            out[5] = static_cast<float>(best[5] - dh.offset[5]) + turns;
-        const float hi = upper_f[k] - dh.offset[k], lo = lower_f[k] - dh.offset[k];
-        if (out[k] > static_cast<double>(hi) + kFinalTolerance || out[k] < static_cast<double>(lo) - kFinalTolerance)
-            return -2;
+    // The cheapest candidate; one that misses the target is dropped and the
+    // next one taken.
+    for (;;) {
+        const int j = find_min_index(cost, 8);
+        if (isinf(cost[j]))
+            return -1;
+        const double* best = cand[j];
+        float res[6] = {0, 0, 0, 0, 0, 0};
+        for (int k = 0; k < 6 && k < dof; ++k) {
+            res[k] = static_cast<float>(best[k] - dh.offset[k]);
+            if (k == 5)
+                res[5] = static_cast<float>(best[5] - dh.offset[5]) + turns;
+            const float hi = upper_f[k] - dh.offset[k], lo = lower_f[k] - dh.offset[k];
+            if (res[k] > static_cast<double>(hi) + kFinalTolerance || res[k] < static_cast<double>(lo) - kFinalTolerance) {
+                memcpy(out, res, sizeof(float) * static_cast<size_t>(k + 1));
+                return -2;
+            }
+        }
+        double reached[6];
+        memcpy(reached, best, sizeof(reached));
+        reached[5] += turns;
+        if (!ikine::reaches(dh, reached, F)) {
+            cost[j] = INFINITY;
+            continue;
+        }
+        memcpy(out, res, sizeof(float) * static_cast<size_t>(dof < 6 ? dof : 6));
+        return 0;
     }
-    return 0;
 }
 
 } // extern "C"

@@ -19,7 +19,7 @@ struct WristInput {
 template <typename Model>
 int solve_wrist_centre(Matrix target, const float* user_ref, float* out)
 {
-    if (user_ref == nullptr || out == nullptr)
+    if (!usable_input(target, user_ref, out))
         return -1;
     SixAxisSetup s = six_axis_setup(user_ref);
     widen_limits(s);
@@ -84,10 +84,12 @@ int solve_wrist_centre(Matrix target, const float* user_ref, float* out)
         Model::wrist(in, wrist[0], wrist[1]);
         for (int f = 0; f < 2; ++f) {
             float* w = wrist[f];
-            w[2] = toward(w[2], r[5]);
+            // Joints 5 and 6 may span more than a turn: the turn inside the
+            // limits nearest the reference, not merely the one nearest it.
+            w[2] = nearest_turn_inside(s, 5, w[2], r[5], s.turns);
             if (Model::unwrap5)
-                w[1] = toward(w[1], r[4]);
-            if (!inside(s, 3, w[0]) || !inside(s, 4, w[1]) || !inside(s, 5, w[2]))
+                w[1] = nearest_turn_inside(s, 4, w[1], r[4]);
+            if (!inside(s, 3, w[0]) || !inside(s, 4, w[1]) || !inside(s, 5, w[2] + s.turns))
                 continue;
             const float cost = 2.4f * ((t1 - r[0]) * (t1 - r[0]) + (t2 - r[1]) * (t2 - r[1]) + (t3 - r[2]) * (t3 - r[2])) +
                                (w[0] - r[3]) * (w[0] - r[3]) + (w[1] - r[4]) * (w[1] - r[4]) +
@@ -117,13 +119,15 @@ int solve_wrist_centre(Matrix target, const float* user_ref, float* out)
         chosen[3] = (phi + r[3] - r[5]) / 2.0f;
         chosen[5] = (phi - r[3] + r[5]) / 2.0f;
     }
-    chosen[5] = toward(chosen[5], r[5]);
+    const bool accepted = !(fabsf(best - 1000.0f) < 1e-6f);
+    const float turned6 = nearest_turn_inside(s, 5, chosen[5], r[5], s.turns);
+    chosen[5] = accepted && !isnan(turned6) ? turned6 : toward(chosen[5], r[5]);
 
     for (int k = 0; k < 5; ++k)
         out[k] = chosen[k] - dh.offset[k];
     out[5] = (chosen[5] + s.turns) - dh.offset[5];
 
-    if (fabsf(best - 1000.0f) < 1e-6f)
+    if (!accepted)
         return -1;
     for (int k = 0; k < 6; ++k) {
         if (!(s.lower[k] - dh.offset[k] <= out[k] && out[k] <= s.upper[k] - dh.offset[k]))

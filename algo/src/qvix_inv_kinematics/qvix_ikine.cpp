@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "ikine_six_axis_common.h"
 #include "libalgo_interface.h"
 #include "qvix_mathfuncs.h"
 
@@ -23,6 +24,19 @@ float clamp_last_joint(float v)
     if (v < -kTwoPi && v > -kTwoPiAndTwoDegrees)
         return -kTwoPi;
     return v;
+}
+
+// A target with a value that is not a number, or whose rotation is read
+// from a quaternion too short to be one, names no pose.
+bool usable_pose(const Pose& p, int euler_flag)
+{
+    if (!isfinite(p.position.x) || !isfinite(p.position.y) || !isfinite(p.position.z))
+        return false;
+    if (euler_flag == 1)
+        return isfinite(p.euler.rx) && isfinite(p.euler.ry) && isfinite(p.euler.rz);
+    const Quat& q = p.quaternion;
+    const float n = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+    return isfinite(n) && n > 1e-6f;
 }
 
 Mat flange_target(const Matrix& base_target)
@@ -52,6 +66,8 @@ int inverse_kinematics(const float* ref, const Pose* pose, float* out, int euler
 {
     if (ref == nullptr || pose == nullptr || out == nullptr)
         return -1;
+    if (!usable_pose(*pose, euler_flag))
+        return -1;
     const Matrix target = calc_Tbase2tool_from_Pose(*pose, euler_flag);
 
     int n = libalgo_get_rbt_dof();
@@ -61,6 +77,8 @@ int inverse_kinematics(const float* ref, const Pose* pose, float* out, int euler
         n = ALGO_MAX_JOINTS;
     float r[ALGO_MAX_JOINTS] = {0};
     memcpy(r, ref, sizeof(float) * static_cast<size_t>(n));
+    if (!ikine::usable_reference(r, n))
+        return -1;
 
     const uint8_t type = static_cast<uint8_t>(libalgo_get_robot_type());
     const int last = type == DI75 ? 6 : 5;

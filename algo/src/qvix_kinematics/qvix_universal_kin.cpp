@@ -275,6 +275,11 @@ int kin_robot_singularity_analyse(const float* q, const char* convention, float*
     if (q == nullptr)
         return 0;
     const int dof = libalgo_get_rbt_dof();
+    // Angles that are not numbers are no regular pose; say so at the first
+    // test and leave the distance alone.
+    for (int k = 0; k < dof && k < ALGO_MAX_JOINTS; ++k)
+        if (!isfinite(q[k]))
+            return -1;
     const uint8_t type = static_cast<uint8_t>(libalgo_get_robot_type());
     kin_universal_kinematics_Tn(q, convention, "T0n");
 

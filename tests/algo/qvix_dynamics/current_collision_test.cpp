@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "dyn_test_util.h"
 #include "libalgo_interface.h"
@@ -152,14 +153,20 @@ TEST(CurrentBands, SpeedSelectsTheThreshold)
     EXPECT_EQ(one_check(dynamic_complete_65, current, allowance, fast), 1);  // 1.2 > 0.6
 }
 
-TEST(CurrentBands, LevelZeroNeedsTenThousandTimesTheThreshold)
+// The model, the sensitivity level and one threshold for every band.
+void select_with_thresholds(RobotType type, uint16_t level, float threshold)
 {
-    dt::select(VO65);
-    libalgo_set_safety_level(0);
+    dt::select(type);
+    libalgo_set_safety_level(level);
     float thr[7][3];
     for (auto& t : thr)
-        t[0] = t[1] = t[2] = 0.02f;
+        t[0] = t[1] = t[2] = threshold;
     libalgo_set_user_collision_threshold(thr);
+}
+
+TEST(CurrentBands, LevelZeroNeedsTenThousandTimesTheThreshold)
+{
+    select_with_thresholds(VO65, 0, 0.02f);
     const float allowance[7] = {0, 0, 0, 0, 0, 0, 0};
     const float big[7] = {0, 0, 0, 0, 0, 20000.0f, 0}; // joint 6: T = 106.7 Nm, band 200 Nm
     EXPECT_EQ(one_check(dynamic_complete_65, big, allowance), 1);
@@ -169,28 +176,40 @@ TEST(CurrentBands, LevelZeroNeedsTenThousandTimesTheThreshold)
 
 class ThreeCheckRule : public ::testing::TestWithParam<dt::Model> {};
 
+// Level 8, every threshold 2 Nm; one check on a fixed pose with the given
+// currents (joint 4: 8 A, about 43 Nm, is out of band).
+struct CurrentCheck {
+    explicit CurrentCheck(RobotType type) { select_with_thresholds(type, 8, 2.0f); }
+
+    int run(const float* cur) const
+    {
+        dt::feed(q, nullptr, cur);
+        return libalgo_dyn_collision_detection(0.004f);
+    }
+
+    // Whatever earlier calls left: a persistent fault reports within 103,
+    // which starts the warm-up afresh.
+    bool report_fault() const
+    {
+        int k = 0;
+        while (k < 110 && run(bad) == 0)
+            ++k;
+        return k < 110;
+    }
+
+    const float q[8] = {0.3f, 0.2f, 0.4f, 0.2f, 0.5f, 0.1f, 0.2f};
+    const float bad[8] = {0, 0, 0, 8.0f, 0, 0, 0};
+};
+
 // Through the front end: 100 warm-up checks report nothing, three
 // consecutive out-of-band checks report -1, two followed by a good one do
 // not; a report restarts the warm-up.
 TEST_P(ThreeCheckRule, WarmUpThenThreeOutOfBand)
 {
-    dt::select(GetParam().type);
-    libalgo_set_safety_level(8);
-    float thr[7][3];
-    for (auto& t : thr)
-        t[0] = t[1] = t[2] = 2.0f;
-    libalgo_set_user_collision_threshold(thr);
-    const float q[8] = {0.3f, 0.2f, 0.4f, 0.2f, 0.5f, 0.1f, 0.2f};
-    const float bad[8] = {0, 0, 0, 8.0f, 0, 0, 0}; // joint 4: 8 A, about 43 Nm
-    auto run = [&](const float* cur) {
-        dt::feed(q, nullptr, cur);
-        return libalgo_dyn_collision_detection(0.004f);
-    };
-    // Whatever earlier calls left: a persistent fault reports within 103.
-    int k = 0;
-    while (k < 110 && run(bad) == 0)
-        ++k;
-    ASSERT_LT(k, 110);
+    const CurrentCheck c(GetParam().type);
+    const float* bad = c.bad;
+    auto run = [&](const float* cur) { return c.run(cur); };
+    ASSERT_TRUE(c.report_fault());
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(run(bad), 0) << "warm-up " << i;
     // The good samples need to fill the ten-sample histories first.
@@ -211,6 +230,25 @@ INSTANTIATE_TEST_SUITE_P(Types, ThreeCheckRule,
                          ::testing::Values(dt::Model{VO65, "VO65"}, dt::Model{ZUZ63OD, "ZUZ63OD"},
                                            dt::Model{DI75, "DI75"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The current-based model skips a sample that is not a number: no report
+// from it, and a lasting fault afterwards is reported as before.
+TEST(ThreeCheckRule, NotANumberSampleIsSkipped)
+{
+    const CurrentCheck c(VO65);
+    ASSERT_TRUE(c.report_fault());
+    for (int i = 0; i < 120; ++i)
+        ASSERT_EQ(c.run(nullptr), 0);
+    const float nan_current[8] = {0, 0, std::numeric_limits<float>::quiet_NaN()};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(c.run(nan_current), 0);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(c.run(nullptr), 0);
+    int k = 0;
+    while (k < 10 && c.run(c.bad) == 0)
+        ++k;
+    EXPECT_LT(k, 10);
+}
 
 // With the state driven directly: exactly the flag-sum rule.
 TEST(ThreeCheckRule, FlagSumOfSixAndSevenJoints)

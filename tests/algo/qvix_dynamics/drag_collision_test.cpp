@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "dyn_internal.h"
@@ -383,18 +384,70 @@ TEST_F(CollisionFixture, LevelZeroIsOffButTheStateAdvances)
     }
 }
 
-// Joints past the sixth have no band data and are not checked.
-TEST_F(CollisionFixture, SeventhJointIsNotChecked)
+// Joint 7 takes the low band of the wrist joints: an error on it is
+// reported like one on joint 6.
+TEST_F(CollisionFixture, SeventhJointIsChecked)
 {
     float thr[7][3];
     for (auto& t : thr)
         t[0] = t[1] = t[2] = 1.0f;
-    prepare(RAV72, 6, 500.0f, nullptr, thr);
+    for (int joint : {6, 5}) {
+        prepare(RAV72, joint, 500.0f, nullptr, thr);
+        const int first = first_report(8, 40);
+        EXPECT_GE(first, 12) << joint;
+        EXPECT_LE(first, 23) << joint;
+    }
+    // Below its limit (level 8: 0.6 x 1 Nm + 1.75 Nm) joint 7 stays quiet.
+    prepare(RAV72, 6, 2.2f, nullptr, thr);
     EXPECT_EQ(first_report(8, 40), 0);
-    prepare(RAV72, 5, 500.0f, nullptr, thr);
-    const int first = first_report(8, 40);
+}
+
+// A sample with a value that is not a number is refused before it enters
+// the sliding means: the checks on it report nothing, drag teaching fails
+// without writing a current, and the good samples after it work as before.
+TEST_F(CollisionFixture, NotANumberSampleLeavesTheDynamicsWorking)
+{
+    float thr[7][3];
+    for (auto& t : thr)
+        t[0] = t[1] = t[2] = 1.0f;
+    prepare(ZOD65, 1, 210.0f, nullptr, thr);
+    const float factor[14] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    libalgo_set_drag_regulation_factor(factor);
+    int first = first_report(8, 40);
     EXPECT_GE(first, 12);
     EXPECT_LE(first, 23);
+
+    RobotState good;
+    libalgo_get_robot_feedback_data(&good);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int field = 0; field < 5; ++field) {
+        RobotState bad = good;
+        float* f[5] = {bad.fb_position, bad.ref_position, bad.fb_velocity, bad.fb_current, bad.fb_temperature};
+        f[field][2] = field % 2 == 0 ? nan : std::numeric_limits<float>::infinity();
+        libalgo_update_feedback_data(&bad);
+        EXPECT_EQ(first_report(8, 30), 0) << field;
+        float cur[8];
+        for (float& c : cur)
+            c = 42.0f;
+        EXPECT_NE(libalgo_dyn_drag_teaching(cur, 0.002f), 0) << field;
+        for (float c : cur)
+            EXPECT_EQ(c, 42.0f) << field;
+    }
+
+    libalgo_update_feedback_data(&good);
+    first = first_report(8, 40);
+    EXPECT_GE(first, 12);
+    EXPECT_LE(first, 23);
+    float cur[8] = {0};
+    EXPECT_EQ(libalgo_dyn_drag_teaching(cur, 0.002f), 0);
+    DynMotionState st;
+    libalgo_dyn_get_total_state(&st);
+    double moved = 0.0;
+    for (int j = 0; j < 6; ++j) {
+        EXPECT_TRUE(std::isfinite(st.fb_tau[j]) && std::isfinite(st.fb_dq[j]) && std::isfinite(st.tau_total[j]));
+        moved = std::fmax(moved, std::fabs(cur[j]));
+    }
+    EXPECT_GT(moved, 0.01);
 }
 
 // The identified model moves VO65 to the model-based check.

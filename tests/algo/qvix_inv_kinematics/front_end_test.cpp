@@ -102,6 +102,85 @@ TEST(Dispatch, NullArgumentsAreRefused)
     EXPECT_EQ(inverse_kinematics(ref, &p, nullptr, 1), -1);
 }
 
+// Input that names no pose or no joint position: refused with -1 by the
+// front end and by the six-axis solvers called directly, the output left
+// as it was. A quaternion that is (nearly) zero is no rotation.
+TEST(DegenerateInput, RefusedWithTheOutputUntouched)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (RobotType type : {VO65, ZUZ63OD, DAZ63IVI, ZOD65, RIV62, DI75, RAV72}) {
+        ikt::select(type);
+        for (int strategy : {0, 1}) {
+            ikine_set_7dof_solver_search_strategy(strategy);
+            const float q[8] = {0.3f, 0.4f, 0.5f, 0.6f, 0.7f, -0.2f, 0.1f, 0};
+            const Pose good = forward_kinematics(q);
+            std::vector<std::pair<Pose, std::vector<float>>> cases;
+            const std::vector<float> ref(q, q + 8);
+            for (const Quat quat : {Quat{0, 0, 0, 0}, Quat{5e-4f, 5e-4f, 0, 0}, Quat{nan, 0, 0, 1}, Quat{1, inf, 0, 0}}) {
+                Pose p = good;
+                p.quaternion = quat;
+                cases.push_back({p, ref});
+            }
+            Pose moved = good;
+            moved.position.y = nan;
+            cases.push_back({moved, ref});
+            for (const float bad : {nan, inf, -inf, 1e30f}) {
+                for (int joint : {0, 4, 5}) {
+                    std::vector<float> r = ref;
+                    r[joint] = bad;
+                    cases.push_back({good, r});
+                }
+            }
+            for (size_t c = 0; c < cases.size(); ++c) {
+                float out[8];
+                for (float& v : out)
+                    v = 42.0f;
+                EXPECT_EQ(inverse_kinematics(cases[c].second.data(), &cases[c].first, out, 0), -1)
+                    << type << " case " << c;
+                for (float v : out)
+                    EXPECT_EQ(v, 42.0f) << type << " case " << c;
+            }
+            // The good target is still solved.
+            float out[8] = {0};
+            EXPECT_EQ(inverse_kinematics(q, &good, out, 0), 0) << type;
+        }
+    }
+
+    // The six-axis solvers on their own: a target or a reference with a
+    // value that is not a number.
+    using Solver = int (*)(Matrix, const float*, float*);
+    const struct {
+        RobotType type;
+        Solver solve;
+    } solvers[] = {{VO65, inverse_kinematics_qv6},
+                   {ZUZ63OD, inverse_kinematics_dud63_2},
+                   {DAZ63IVI, inverse_kinematics_dud63_3},
+                   {ZAD63, inverse_kinematics_tav6}};
+    for (const auto& s : solvers) {
+        ikt::select(s.type);
+        const float q[8] = {0.3f, 0.4f, 0.5f, 0.6f, 0.7f, -0.2f, 0, 0};
+        const Matrix good = forward_kinematics_e(q);
+        for (int c = 0; c < 3; ++c) {
+            Matrix target = good;
+            float ref[8];
+            std::copy(q, q + 8, ref);
+            if (c == 0)
+                target.data[1][3] = nan;
+            else if (c == 1)
+                target.data[0][0] = nan;
+            else
+                ref[5] = nan;
+            float out[8];
+            for (float& v : out)
+                v = 42.0f;
+            EXPECT_EQ(s.solve(target, ref, out), -1) << s.type << " case " << c;
+            for (float v : out)
+                EXPECT_EQ(v, 42.0f) << s.type << " case " << c;
+        }
+    }
+}
+
 // The last-joint reference just past +-2 pi is taken as +-2 pi. Target: the
 // pose of joint 6 at +-0.02 (one turn away from +-6.303).
 struct ClampCase {
@@ -130,11 +209,11 @@ TEST_P(LastJointClamp, Vo65)
 
 // Clamped (6.30, -6.29, -6.30) or exactly 2 pi: no turn is counted and the
 // wrist flips to stay inside the limits. Not clamped (+-6.32): the whole turn
-// is counted and joint 6 ends beyond its limit.
+// is counted, and joint 6 takes the turn that keeps it inside the limits.
 INSTANTIATE_TEST_SUITE_P(Rows, LastJointClamp,
                          ::testing::Values(ClampCase{0.02f, 6.30f, 0}, ClampCase{0.02f, 6.283185f, 0},
-                                           ClampCase{0.02f, 6.32f, -2}, ClampCase{-0.02f, -6.29f, 0},
-                                           ClampCase{-0.02f, -6.30f, 0}, ClampCase{-0.02f, -6.32f, -2}));
+                                           ClampCase{0.02f, 6.32f, 0}, ClampCase{-0.02f, -6.29f, 0},
+                                           ClampCase{-0.02f, -6.30f, 0}, ClampCase{-0.02f, -6.32f, 0}));
 
 // Over-speed test: VO65 limits (180, 180, 225, ... deg/s), period 0.002 s.
 struct OverspeedCase {

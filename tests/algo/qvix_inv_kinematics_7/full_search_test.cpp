@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, Unreachable,
                          ::testing::Values(UnreachableCase{DI75, 0}, UnreachableCase{DI75, 1},
                                            UnreachableCase{RAV72, 0}, UnreachableCase{RAV72, 1}));
 
-// Bad input: not a number in the target or the reference, or missing arrays.
+// Bad input: not a number in the target or the reference, a reference far
+// beyond any joint position, or missing arrays.
 TEST(SevenAxisInput, NotANumberIsRefused)
 {
     for (RobotType type : {DI75, RAV72}) {
@@ -127,6 +128,9 @@ TEST(SevenAxisInput, NotANumberIsRefused)
         float out[8] = {0};
         float bad_ref[8] = {0.3f, NAN, 0.4f, 0.6f, 0.3f, 0.5f, 0.2f, 0.0f};
         EXPECT_EQ(ik7::solve(type, bad_ref, target, out), -1) << type;
+        // Finite, but no joint position either.
+        float far_ref[8] = {0.3f, 0.5f, 0.4f, 0.6f, 0.3f, 0.5f, 1e30f, 0.0f};
+        EXPECT_EQ(ik7::solve(type, far_ref, target, out), -1) << type;
         target.data[1][3] = NAN;
         EXPECT_EQ(ik7::solve(type, q, target, out), -1) << type;
         EXPECT_EQ(ik7::solve(type, q, ik7::flange_mat(q), nullptr), -1) << type;

@@ -294,8 +294,9 @@ TEST(Rav72Linear, DeepeningASingularityIsRefused)
     }
 }
 
-// Candidate ranking: into the range once, then toward the reference without
-// a second range test; equal costs keep the earlier candidate.
+// Candidate ranking: every joint takes the whole turn inside its limits
+// nearest the reference, a joint that fits none rules the candidate out;
+// equal costs keep the earlier candidate.
 TEST(SevenAxisRanking, WrapRulesAndTies)
 {
     ik7::select(RAV72);
@@ -304,20 +305,24 @@ TEST(SevenAxisRanking, WrapRulesAndTies)
     const float ref[7] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f};
     float best[7] = {0};
     float cost = 10000.0f;
-    // Joint 1 one turn below its range comes back; joint 6 (modeling range
-    // [0, 3.67]) at -0.25 is lifted to 6.03, then pulled back toward the
-    // reference 2.0 to -0.25, outside the range again.
-    const float a[7] = {0.5f - ikine7::kTwoPi, 0.0f, 0.0f, 0.0f, 0.0f, -0.25f, 0.0f};
+    // Joint 6 (modeling range [0, 3.67]) at -0.25 fits no turn: -0.25 and
+    // 6.03 both lie outside, so the candidate is never ranked.
+    const float outside[7] = {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, -0.25f, 0.0f};
+    EXPECT_FALSE(ikine7::rank_candidate(outside, ref, s, &cost, best));
+    EXPECT_EQ(cost, 10000.0f);
+    // Joint 1 one turn below its range comes back; joint 6 at 0.25 - 2 pi
+    // is lifted by a turn into its range.
+    const float a[7] = {0.5f - ikine7::kTwoPi, 0.0f, 0.0f, 0.0f, 0.0f, 0.25f - ikine7::kTwoPi, 0.0f};
     ASSERT_TRUE(ikine7::rank_candidate(a, ref, s, &cost, best));
     EXPECT_NEAR(best[0], 0.5f, 1e-5);
-    EXPECT_NEAR(best[5], -0.25f, 1e-5);
+    EXPECT_NEAR(best[5], 0.25f, 1e-5);
     // Same cost (joint 1 at -0.5 instead of 0.5): the first one stays.
-    const float b[7] = {-0.5f, 0.0f, 0.0f, 0.0f, 0.0f, -0.25f, 0.0f};
+    const float b[7] = {-0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.25f, 0.0f};
     EXPECT_FALSE(ikine7::rank_candidate(b, ref, s, &cost, best));
     EXPECT_NEAR(best[0], 0.5f, 1e-5);
     // Weights: joint 2 counts twice as much as joint 4.
-    const float c[7] = {0.5f, 0.0f, 0.0f, 0.3f, 0.0f, -0.25f, 0.0f};
-    const float d[7] = {0.5f, 0.3f, 0.0f, 0.0f, 0.0f, -0.25f, 0.0f};
+    const float c[7] = {0.5f, 0.0f, 0.0f, 0.3f, 0.0f, 0.25f, 0.0f};
+    const float d[7] = {0.5f, 0.3f, 0.0f, 0.0f, 0.0f, 0.25f, 0.0f};
     float cost_c = 10000.0f, cost_d = 10000.0f;
     ikine7::rank_candidate(c, ref, s, &cost_c, best);
     ikine7::rank_candidate(d, ref, s, &cost_d, best);

@@ -49,8 +49,7 @@ TEST(ForwardKinematics, Vo65AtZeroJoints)
         EXPECT_EQ(F.data[3][j], j == 3 ? 1.0f : 0.0f);
 }
 
-// Every model's default table: our chain and (except DAZ63IVI, below) the
-// closed form agree with KDL.
+// Every model's default table: our chain and the closed form agree with KDL.
 class DefaultTableVsKdl : public ::testing::TestWithParam<kt::Model> {};
 
 TEST_P(DefaultTableVsKdl, FlangeAgrees)
@@ -66,8 +65,7 @@ TEST_P(DefaultTableVsKdl, FlangeAgrees)
         const std::vector<float> q = kt::random_joints(rng, n);
         const KDL::Frame ref = kdl_flange(q);
         worst_chain = std::fmax(worst_chain, kt::frame_error(kin_universal_kinematics_Tn(q.data(), "machine", "T0n"), ref));
-        if (GetParam().type != DAZ63IVI)
-            worst_closed = std::fmax(worst_closed, kt::frame_error(forward_kinematics_e(q.data()), ref));
+        worst_closed = std::fmax(worst_closed, kt::frame_error(forward_kinematics_e(q.data()), ref));
     }
     EXPECT_LT(worst_chain, 1e-5);
     EXPECT_LT(worst_closed, 1e-5);
@@ -123,28 +121,33 @@ INSTANTIATE_TEST_SUITE_P(
                       FamilyCase{RAV72, "plx7", {1, 3, 5}, {0, 1, 2, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ForwardKinematics, DazClosedFormKeepsItsOwnLastTwist)
+TEST(ForwardKinematics, DazTableCarriesTheClosedFormsLastTwist)
 {
-    // The DAZ63IVI closed form is built with a last twist of +90 degrees while
-    // the default table says -90: the two disagree, and agree again once the
-    // table carries +90.
+    // The default table carries the closed form's last twist of +90 degrees,
+    // so chain and closed form give the same flange. The closed form keeps
+    // its twists whatever the table says; the chain follows the table.
     kt::select(DAZ63IVI);
     std::mt19937 rng(3);
     const std::vector<float> q = kt::random_joints(rng, 6);
     const Matrix closed = forward_kinematics_e(q.data());
-    const Matrix chain = kin_universal_kinematics_Tn(q.data(), "machine", "T0n");
-    double diff = 0.0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j)
-            diff = std::fmax(diff, std::fabs(closed.data[i][j] - chain.data[i][j]));
-    EXPECT_GT(diff, 0.1);
-
     DH dh;
     libalgo_get_dh_value(&dh);
-    EXPECT_NEAR(dh.alpha[5], -kPi / 2, 1e-6);
-    dh.alpha[5] = static_cast<float>(kPi / 2);
+    EXPECT_NEAR(dh.alpha[5], kPi / 2, 1e-6);
+    EXPECT_LT(kt::frame_error(kin_universal_kinematics_Tn(q.data(), "machine", "T0n"), kdl_flange(q)), 1e-5);
+    EXPECT_LT(kt::frame_error(closed, kdl_flange(q)), 1e-5);
+
+    dh.alpha[5] = static_cast<float>(-kPi / 2);
     libalgo_set_dh_params(&dh);
-    EXPECT_LT(kt::frame_error(forward_kinematics_e(q.data()), kdl_flange(q)), 1e-5);
+    const Matrix chain = kin_universal_kinematics_Tn(q.data(), "machine", "T0n");
+    const Matrix still = forward_kinematics_e(q.data());
+    double diff = 0.0, same = 0.0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) {
+            diff = std::fmax(diff, std::fabs(closed.data[i][j] - chain.data[i][j]));
+            same = std::fmax(same, std::fabs(closed.data[i][j] - still.data[i][j]));
+        }
+    EXPECT_GT(diff, 0.1);
+    EXPECT_EQ(same, 0.0);
 
     // d[1] belongs to this family.
     dh.d[1] = 0.05f;

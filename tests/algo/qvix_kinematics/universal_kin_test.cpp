@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -222,6 +223,24 @@ TEST_P(JacobianVsKdl, FlangeToolAndWorkFrames)
 INSTANTIATE_TEST_SUITE_P(Models, JacobianVsKdl, ::testing::ValuesIn(kt::models_with_defaults()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Jacobian column from central differences of a pose: the velocity of the
+// origin, and the angular rate from dR/dq * R^T (a skew matrix).
+void difference_column(const Matrix& Tp, const Matrix& Tm, const Matrix& T0, double step, double col[6])
+{
+    for (int i = 0; i < 3; ++i)
+        col[i] = (Tp.data[i][3] - Tm.data[i][3]) / step;
+    double S[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            S[r][c] = 0.0;
+            for (int x = 0; x < 3; ++x)
+                S[r][c] += (Tp.data[r][x] - Tm.data[r][x]) / step * T0.data[c][x];
+        }
+    col[3] = S[2][1];
+    col[4] = S[0][2];
+    col[5] = S[1][0];
+}
+
 // Columns of the work-frame Jacobian are the joint-rate derivatives of our
 // own tool pose.
 TEST(Jacobian, CentralDifferencesOfOwnKinematics)
@@ -243,24 +262,55 @@ TEST(Jacobian, CentralDifferencesOfOwnKinematics)
                 const Matrix Tp = kin_universal_kinematics_Tn(qp.data(), "machine", "Twt");
                 const Matrix Tm = kin_universal_kinematics_Tn(qm.data(), "machine", "Twt");
                 const Matrix T0 = kin_universal_kinematics_Tn(q.data(), "machine", "Twt");
-                const double step = static_cast<double>(qp[j]) - qm[j];
-                for (int i = 0; i < 3; ++i)
-                    EXPECT_NEAR(J.data[i][j], (Tp.data[i][3] - Tm.data[i][3]) / step, 5e-4) << type << " " << j;
-                // Angular rate from dR/dq * R^T (a skew matrix).
-                double S[3][3];
-                for (int r = 0; r < 3; ++r)
-                    for (int c = 0; c < 3; ++c) {
-                        S[r][c] = 0.0;
-                        for (int x = 0; x < 3; ++x)
-                            S[r][c] += (Tp.data[r][x] - Tm.data[r][x]) / step * T0.data[c][x];
-                    }
-                EXPECT_NEAR(J.data[3][j], S[2][1], 5e-4);
-                EXPECT_NEAR(J.data[4][j], S[0][2], 5e-4);
-                EXPECT_NEAR(J.data[5][j], S[1][0], 5e-4);
+                double col[6];
+                difference_column(Tp, Tm, T0, static_cast<double>(qp[j]) - qm[j], col);
+                for (int i = 0; i < 6; ++i)
+                    EXPECT_NEAR(J.data[i][j], col[i], 5e-4) << type << " " << j << " row " << i;
             }
         }
     }
 }
+
+// The base-frame Jacobian of every model against central differences of the
+// arm's closed-form forward kinematics: the chain that blends, force control
+// and payload torques use must describe the flange the arm publishes.
+class JacobianVsClosedForm : public ::testing::TestWithParam<kt::Model> {};
+
+TEST_P(JacobianVsClosedForm, CentralDifferences)
+{
+    const RobotType type = GetParam().type;
+    kt::select(type);
+    std::mt19937 rng(61 + type);
+    const int n = libalgo_get_rbt_dof();
+    double worst = 0.0;
+    for (int k = 0; k < 20; ++k) {
+        std::vector<float> q = kt::random_joints(rng, n);
+        const MatrixDim7 J = kin_calc_jacobe_J0(q.data(), "machine");
+        const Matrix T0 = forward_kinematics_e(q.data());
+        const float h = 1e-3f;
+        for (int j = 0; j < n; ++j) {
+            std::vector<float> qp = q, qm = q;
+            qp[j] += h;
+            qm[j] -= h;
+            const Matrix Tp = forward_kinematics_e(qp.data());
+            const Matrix Tm = forward_kinematics_e(qm.data());
+            double col[6];
+            difference_column(Tp, Tm, T0, static_cast<double>(qp[j]) - qm[j], col);
+            for (int i = 0; i < 6; ++i)
+                worst = std::fmax(worst, std::fabs(J.data[i][j] - col[i]));
+        }
+    }
+    EXPECT_LT(worst, 2e-4) << GetParam().name;
+}
+
+// UNIVERSAL has no closed form of its own.
+INSTANTIATE_TEST_SUITE_P(Models, JacobianVsClosedForm,
+                         ::testing::Values(kt::Model{VO65, "VO65"}, kt::Model{DI75, "DI75"},
+                                           kt::Model{ZUZ63OD, "ZUZ63OD"}, kt::Model{DAZ63IVI, "DAZ63IVI"},
+                                           kt::Model{ZOD65, "ZOD65"}, kt::Model{RIV62, "RIV62"},
+                                           kt::Model{RAV72, "RAV72"}, kt::Model{ZAD63, "ZAD63"},
+                                           kt::Model{DOD63UV, "DOD63UV"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Singularity classes of configurations built on purpose (user angles).
 struct SingularCase {
@@ -352,6 +402,25 @@ TEST(SingularityAngles, OffsetsAreNotAddedToElbowAndWrist)
     // Same pose; in the modeling array the elbow entry reads pi/2 and is regular.
     EXPECT_EQ(kin_robot_singularity_analyse(q, "machine", nullptr), -2);
     EXPECT_EQ(kin_robot_singularity_analyse(m, "modeling", nullptr), 0);
+}
+
+// Angles that are not numbers are no regular pose: refused at the first
+// test, the distance left as it was.
+TEST(SingularityAngles, NotANumberIsNoRegularPose)
+{
+    for (RobotType type : {VO65, DI75, RAV72}) {
+        kt::select(type);
+        for (int joint : {0, 2, 4}) {
+            float q[8] = {0.3f, 0.4f, 0.5f, 0.6f, 0.7f, -0.2f, 0.1f, 0};
+            q[joint] = std::numeric_limits<float>::quiet_NaN();
+            float dist = 7.0f;
+            EXPECT_EQ(kin_robot_singularity_analyse(q, "machine", &dist), -1) << type << " " << joint;
+            EXPECT_EQ(dist, 7.0f);
+            q[joint] = std::numeric_limits<float>::infinity();
+            EXPECT_EQ(kin_robot_singularity_analyse(q, "modeling", &dist), -1) << type << " " << joint;
+            EXPECT_EQ(dist, 7.0f);
+        }
+    }
 }
 
 } // namespace

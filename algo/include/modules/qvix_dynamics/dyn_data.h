@@ -45,8 +45,10 @@ int dyn_get_robot_link_dynamics_params(float out[]);
 int dyn_get_robot_friction_temperature_params(int ignored, Dynamics_Parameter out[]);
 void dyn_get_torque_direction(float out[ALGO_MAX_JOINTS]);
 
-/* Advances the filters and differences by one step of dt seconds. */
-void dyn_get_motion_state(DynMotionState* state, float dt);
+/* Advances the filters and differences by one step of dt seconds. Returns
+ * 0, or -1 when the feedback holds a value that is not a number: that
+ * sample is refused and nothing advances. */
+int dyn_get_motion_state(DynMotionState* state, float dt);
 
 /* current[i] = torque[i] / torque constant for the joints below dof; returns
  * dof, or -1 (currents set to 0) for a type without identification data. */

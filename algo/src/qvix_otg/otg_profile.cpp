@@ -6,6 +6,7 @@
 
 #include "otg_families.h"
 #include "otg_interface.h"
+#include "otg_profile_check.h"
 
 namespace {
 
@@ -205,7 +206,11 @@ bool duplicate_of_candidate(Step1Input* in, const Profile* work) {
 
 // Step 1 keeps every accepted trial; room for six.
 void accept_step1(Step1Input* in, Profile* work, double j, double vL, double aU, double aD) {
-    if (otg_check_position_profile_typeA(work, j, vL, aU, aD) && !duplicate_of_candidate(in, work)) {
+    (void)vL;
+    (void)aU;
+    (void)aD;
+    if (otg_check_profile_within(work, j, in->vMin, in->vMax, in->aMin, in->aMax) &&
+        !duplicate_of_candidate(in, work)) {
         if (in->count < OTG_STEP1_CANDIDATES) {
             in->candidates[in->count] = *work;
         }
@@ -246,8 +251,11 @@ FamilyArgs args2(const Step2Input* in, double vL, double aU, double aD, double j
 // A step-2 trial must also end exactly at the requested duration.
 bool accept_step2(const Step2Input* in, Profile* out, double j, double vL, double aU, double aD,
                   bool free_jerk) {
-    const bool ok = free_jerk ? otg_check_position_profile_typeB(out, j, vL, aU, aD, in->jMax)
-                              : otg_check_position_profile_typeA(out, j, vL, aU, aD);
+    (void)vL;
+    (void)aU;
+    (void)aD;
+    const bool jerk_ok = !free_jerk || std::fabs(j) < std::fabs(in->jMax) + 1e-12;
+    const bool ok = jerk_ok && otg_check_profile_within(out, j, in->vMin, in->vMax, in->aMin, in->aMax);
     return ok && std::fabs(out->t_sum[6] - in->tf) < 1e-10 * (1.0 + in->tf);
 }
 
@@ -350,25 +358,7 @@ bool try_free_jerk(const Step2Input* in, Profile* out, FamilyArgs f, PolyFn poly
 
 }  // namespace
 
-extern "C" {
-
-void integrate(double t, double p0, double v0, double a0, double j, double* p, double* v, double* a) {
-    *p = p0 + t * (v0 + t * (a0 / 2.0 + t * j / 6.0));
-    *v = v0 + t * (a0 + t * j / 2.0);
-    *a = a0 + t * j;
-}
-
-void set_boundray(Profile* profile, double p0, double v0, double a0, double pf, double vf, double af) {
-    profile->p[0] = p0;
-    profile->v[0] = v0;
-    profile->a[0] = a0;
-    profile->pf = pf;
-    profile->vf = vf;
-    profile->af = af;
-}
-
-bool otg_check_position_profile_typeA(Profile* profile, double j, double vL, double aU, double aD) {
-    Profile* p = profile;
+bool otg_check_profile_within(Profile* p, double j, double vLo, double vHi, double aLo, double aHi) {
     double sum = 0.0;
     for (int k = 0; k < 7; ++k) {
         if (!(p->t[k] >= 0.0)) {
@@ -394,16 +384,22 @@ bool otg_check_position_profile_typeA(Profile* profile, double j, double vL, dou
     for (int k = 0; k < 7; ++k) {
         p->j[k] = kPattern[signs][k] * j;
     }
-    const double v_bound = std::fabs(vL) + 1e-12;
+    const double v_hi = vHi + 1e-12, v_lo = vLo - 1e-12;
+    // Phases 0 and 1 are checked as well (a free jerk below the limit lets
+    // phase 0 run on past the velocity limit), against limits widened to the
+    // start velocity: after a brake that could not reach the limits the
+    // profile starts outside them and heads back, never further out.
+    const double v_hi0 = std::fmax(v_hi, p->v[0]), v_lo0 = std::fmin(v_lo, p->v[0]);
     for (int k = 0; k < 7; ++k) {
         integrate(p->t[k], p->p[k], p->v[k], p->a[k], p->j[k], &p->p[k + 1], &p->v[k + 1],
                   &p->a[k + 1]);
         if (k == 2 && has_cruise(l)) {
             p->a[3] = 0.0;
         }
-        if (k >= 2 && p->a[k] * p->a[k + 1] < -kEps) {
+        const double hi = k < 2 ? v_hi0 : v_hi, lo = k < 2 ? v_lo0 : v_lo;
+        if (p->a[k] * p->a[k + 1] < -kEps) {
             const double v_ext = p->v[k] - p->a[k] * p->a[k] / (2.0 * p->j[k]);
-            if (!(std::fabs(v_ext) <= v_bound)) {
+            if (!(v_ext <= hi && v_ext >= lo)) {
                 return false;
             }
         }
@@ -412,25 +408,45 @@ bool otg_check_position_profile_typeA(Profile* profile, double j, double vL, dou
         !(std::fabs(p->a[7] - p->af) < 1e-10)) {
         return false;
     }
-    for (int k = 3; k <= 6; ++k) {
-        if (!(std::fabs(p->v[k]) < v_bound)) {
+    for (int k = 1; k <= 2; ++k) {
+        if (!(p->v[k] <= v_hi0 && p->v[k] >= v_lo0)) {
             return false;
         }
     }
-    double lo, hi;
-    if (aU > 0.0) {
-        lo = aD - 1e-12;
-        hi = aU + 1e-12;
-    } else {
-        lo = aU - 1e-12;
-        hi = aD + 1e-12;
+    for (int k = 3; k <= 6; ++k) {
+        if (!(p->v[k] < v_hi && p->v[k] > v_lo)) {
+            return false;
+        }
     }
+    const double lo = aLo - 1e-12, hi = aHi + 1e-12;
     for (int k = 1; k <= 5; k += 2) {
         if (!(p->a[k] > lo && p->a[k] < hi)) {
             return false;
         }
     }
     return true;
+}
+
+extern "C" {
+
+void integrate(double t, double p0, double v0, double a0, double j, double* p, double* v, double* a) {
+    *p = p0 + t * (v0 + t * (a0 / 2.0 + t * j / 6.0));
+    *v = v0 + t * (a0 + t * j / 2.0);
+    *a = a0 + t * j;
+}
+
+void set_boundray(Profile* profile, double p0, double v0, double a0, double pf, double vf, double af) {
+    profile->p[0] = p0;
+    profile->v[0] = v0;
+    profile->a[0] = a0;
+    profile->pf = pf;
+    profile->vf = vf;
+    profile->af = af;
+}
+
+bool otg_check_position_profile_typeA(Profile* profile, double j, double vL, double aU, double aD) {
+    return otg_check_profile_within(profile, j, -std::fabs(vL), std::fabs(vL), std::fmin(aU, aD),
+                                    std::fmax(aU, aD));
 }
 
 bool otg_check_position_profile_typeB(Profile* profile, double j, double vL, double aU, double aD,
@@ -862,7 +878,7 @@ bool step2_none(Step2Input* in, Profile* out, double vL, double aU, double aD, d
         const double jerk = (in->af - in->a0) / in->tf;
         double t[7] = {in->tf, 0, 0, 0, 0, 0, 0};
         set_trial(out, NONE, direction_of(jerk), UDDU, t);
-        if (otg_check_position_profile_typeB(out, jerk, vL, aU, aD, in->jMax)) {
+        if (accept_step2(in, out, jerk, vL, aU, aD, true)) {
             return true;
         }
     }

@@ -97,6 +97,8 @@ void form_interval(BlockedInterval* interval, const Profile& a, const Profile& b
 
 double duration_of(const Profile& p) { return p.t_sum[6] + p.t_brake; }
 
+bool valid_input(const InputParameter& in);
+
 // One motion found by two families: durations equal within a tolerance that
 // is relative for durations above one second (long cruises round accordingly).
 bool same_duration(const Profile& a, const Profile& b, double tol) {
@@ -423,7 +425,13 @@ bool is_equals(InputParameter* a, InputParameter* b) {
     return true;
 }
 
-bool validate_input(InputParameter in) {
+bool validate_input(InputParameter in) { return valid_input(in); }
+
+}  // extern "C"
+
+namespace {
+
+bool valid_input(const InputParameter& in) {
     if (in.dof < 0 || in.dof > OTG_MAX_DOF) {
         return false;
     }
@@ -471,10 +479,20 @@ bool validate_input(InputParameter in) {
     return true;
 }
 
+}  // namespace
+
+extern "C" {
+
 int calculate_trajectory(InputParameter* input, OutputParameter* output) {
+    // only what is read before it is written: the interval bounds and flags
     DurationBlock blocks[OTG_MAX_DOF];
-    std::memset(blocks, 0, sizeof(blocks));
     const int dof = input->dof;
+    for (int i = 0; i < dof; ++i) {
+        DurationBlock& b = blocks[i];
+        b.t_fastest = 0.0;
+        b.blocked_a.left = b.blocked_a.right = b.blocked_b.left = b.blocked_b.right = 0.0;
+        b.has_blocked_a = b.has_blocked_b = false;
+    }
     double p_after[OTG_MAX_DOF] = {}, v_after[OTG_MAX_DOF] = {}, a_after[OTG_MAX_DOF] = {};
     for (int i = 0; i < dof; ++i) {
         Profile& prof = output->profiles[i];
@@ -606,7 +624,7 @@ int calculate_trajectory(InputParameter* input, OutputParameter* output) {
 }
 
 int calculate(InputParameter* input, OutputParameter* output) {
-    if (!validate_input(*input)) {
+    if (!valid_input(*input)) {
         return ErrInput;
     }
     const int result = calculate_trajectory(input, output);

@@ -459,7 +459,7 @@ bool otg_check_position_profile_typeB(Profile* profile, double j, double vL, dou
 
 void position_step1_init(Step1Input* in, double p0, double v0, double a0, double pf, double vf,
                          double af, double vMax, double vMin, double aMax, double aMin, double jMax) {
-    std::memset(in, 0, sizeof(*in));
+    in->count = 0;
     in->p0 = p0;
     in->v0 = v0;
     in->a0 = a0;
@@ -488,8 +488,8 @@ void position_step1_init(Step1Input* in, double p0, double v0, double a0, double
 }
 
 void profile_buffer_clear(Step1Input* in) {
+    // only the stored candidates are ever read
     in->count = 0;
-    std::memset(in->candidates, 0, sizeof(in->candidates));
 }
 
 void step1_acc0_acc1_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
@@ -714,7 +714,6 @@ bool get_profile_step1(Step1Input* in, Profile* work, DurationBlock* out) {
 void position_step2_init(Step2Input* in, double tf, double p0, double v0, double a0, double pf,
                          double vf, double af, double vMax, double vMin, double aMax, double aMin,
                          double jMax) {
-    std::memset(in, 0, sizeof(*in));
     in->p0 = p0;
     in->v0 = v0;
     in->a0 = a0;

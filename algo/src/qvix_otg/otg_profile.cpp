@@ -6,6 +6,7 @@
 
 #include "otg_families.h"
 #include "otg_interface.h"
+#include "otg_poly.h"
 #include "otg_profile_check.h"
 
 namespace {
@@ -62,58 +63,54 @@ double cruise_time(const Profile* p, double t[7], JerkSigns signs, double j) {
     return (p->pf - p_end) / v_cruise;
 }
 
-double newton_polish(int deg, const double* c, double x) {
-    double d[8];
-    poly_derivative(deg + 1, c, d);
-    const double f = poly_eval(deg + 1, c, x);
-    const double df = poly_eval(deg, d, x);
-    if (std::fabs(df) > kEps) {
-        const double nx = x - f / df;
-        if (std::isfinite(nx) && std::fabs(poly_eval(deg + 1, c, nx)) <= std::fabs(f)) {
-            return nx;
-        }
+namespace poly = otg_poly;
+
+// Real roots of a polynomial of degree DEG (5 or 6) inside [0, hi], isolated
+// between the extrema of the polynomial.
+template <int DEG>
+void isolate_roots(const double* c, double hi, RootSet* out);
+
+// Roots of the derivative of a monic polynomial of degree DEG.
+template <int DEG>
+void extrema_of(const double* monic, double hi, RootSet* out) {
+    double d[DEG];
+    d[0] = 1.0;
+    for (int i = 1; i < DEG; ++i) {
+        d[i] = static_cast<double>(DEG - i) * monic[i] / static_cast<double>(DEG);
     }
-    return x;
-}
-
-// Real roots of a polynomial of degree 5 or 6 inside [0, hi], isolated between
-// the extrema of the polynomial.
-void isolate_roots(int deg, const double* c, double hi, RootSet* out);
-
-void extrema_of(int deg, const double* monic, double hi, RootSet* out) {
-    // roots of the derivative of a monic polynomial of degree deg
-    double d[8];
-    poly_monic_derivative(deg + 1, monic, d);
-    if (deg - 1 == 4) {
+    if constexpr (DEG - 1 == 4) {
         *out = solve_quart_monic(d[1], d[2], d[3], d[4]);
-    } else if (deg - 1 == 5) {
-        isolate_roots(5, d, hi, out);
+    } else if constexpr (DEG - 1 == 5) {
+        isolate_roots<5>(d, hi, out);
     } else {
         out->count = 0;
     }
 }
 
-void isolate_roots(int deg, const double* c, double hi, RootSet* out) {
-    double monic[8];
-    for (int i = 0; i <= deg; ++i) {
+template <int DEG>
+void isolate_roots(const double* c, double hi, RootSet* out) {
+    double monic[DEG + 1];
+    for (int i = 0; i <= DEG; ++i) {
         monic[i] = c[i] / c[0];
     }
-    RootSet ext = {};
-    extrema_of(deg, monic, hi, &ext);
-    otg_sort(0, ext.roots, ext.count);
-    double d1[8], d2[8];
-    poly_derivative(deg + 1, monic, d1);
-    poly_derivative(deg, d1, d2);
+    RootSet ext;
+    ext.count = 0;
+    extrema_of<DEG>(monic, hi, &ext);
+    poly::sort(ext.roots, ext.count);
+    double d1[DEG], d2[DEG - 1];
+    poly::derivative<DEG + 1>(monic, d1);
+    poly::derivative<DEG>(d1, d2);
     out->count = 0;
     double E = 0.0;
+    double pE = poly::eval<DEG + 1>(monic, E);
     for (int i = 0; i < ext.count; ++i) {
         double F = ext.roots[i];
         if (!(F > 0.0) || !(F < hi)) {
             continue;
         }
-        const double dF = poly_eval(deg, d1, F);
+        const double dF = poly::eval<DEG>(d1, F);
         if (std::fabs(dF) > 1e-14) {
-            const double ddF = poly_eval(deg - 1, d2, F);
+            const double ddF = poly::eval<DEG - 1>(d2, F);
             if (std::fabs(ddF) > kEps) {
                 const double nF = F - dF / ddF;
                 if (nF > 0.0 && nF < hi) {
@@ -121,52 +118,74 @@ void isolate_roots(int deg, const double* c, double hi, RootSet* out) {
                 }
             }
         }
-        const double pF = poly_eval(deg + 1, monic, F);
-        if (std::fabs(pF) < 32.0 * 1e-14 * std::fabs(poly_eval(deg - 1, d2, F))) {
-            root_insert(out, F);
-        } else if (poly_eval(deg + 1, monic, E) * pF < 0.0) {
-            root_insert(out, root_finding_safe_newton(deg + 1, monic, E, F));
+        const double pF = poly::eval<DEG + 1>(monic, F);
+        if (std::fabs(pF) < 32.0 * 1e-14 * std::fabs(poly::eval<DEG - 1>(d2, F))) {
+            poly::insert(out, F);
+        } else if (pE * pF < 0.0) {
+            poly::insert(out, poly::safe_newton<DEG + 1>(monic, E, F));
         }
         E = F;
+        pE = pF;
     }
-    if (poly_eval(deg + 1, monic, E) * poly_eval(deg + 1, monic, hi) < 0.0) {
-        root_insert(out, root_finding_safe_newton(deg + 1, monic, E, hi));
+    if (pE * poly::eval<DEG + 1>(monic, hi) < 0.0) {
+        poly::insert(out, poly::safe_newton<DEG + 1>(monic, E, hi));
     }
-    otg_sort(0, out->roots, out->count);
+    poly::sort(out->roots, out->count);
+}
+
+// Newton polish of every root of a polynomial of degree DEG, twice for cubics
+// and quartics.
+template <int DEG>
+void polish_all(const double* q, RootSet* set) {
+    double d[DEG];
+    poly::derivative<DEG + 1>(q, d);
+    for (int i = 0; i < set->count; ++i) {
+        double f = poly::eval<DEG + 1>(q, set->roots[i]);
+        double x = poly::polish<DEG>(q, d, set->roots[i], &f);
+        if (DEG == 4 || DEG == 3) {
+            x = poly::polish<DEG>(q, d, x, &f);
+        }
+        set->roots[i] = x;
+    }
 }
 
 // Non-negative real roots of c[0]*x^deg + ... + c[deg], ascending, polished.
 RootSet nonnegative_roots(int deg, const double* c, double hi) {
-    RootSet set = {};
+    RootSet set;
+    set.count = 0;
     int lead = 0;
     while (lead < deg && std::fabs(c[lead]) < 1e-300) {
         ++lead;
     }
     const double* q = c + lead;
     const int n = deg - lead;
-    if (n <= 0) {
-        return set;
+    switch (n) {
+        case 1:
+            poly::insert(&set, -q[1] / q[0]);
+            break;
+        case 2:
+            set = solve_cubic(0.0, q[0], q[1], q[2]);
+            break;
+        case 3:
+            set = solve_cubic(q[0], q[1], q[2], q[3]);
+            polish_all<3>(q, &set);
+            break;
+        case 4:
+            set = solve_quart_monic(q[1] / q[0], q[2] / q[0], q[3] / q[0], q[4] / q[0]);
+            polish_all<4>(q, &set);
+            break;
+        case 5:
+            isolate_roots<5>(q, hi, &set);
+            polish_all<5>(q, &set);
+            break;
+        case 6:
+            isolate_roots<6>(q, hi, &set);
+            polish_all<6>(q, &set);
+            break;
+        default:
+            return set;
     }
-    if (n == 1) {
-        root_insert(&set, -q[1] / q[0]);
-    } else if (n == 2) {
-        set = solve_cubic(0.0, q[0], q[1], q[2]);
-    } else if (n == 3) {
-        set = solve_cubic(q[0], q[1], q[2], q[3]);
-    } else if (n == 4) {
-        set = solve_quart_monic(q[1] / q[0], q[2] / q[0], q[3] / q[0], q[4] / q[0]);
-    } else {
-        isolate_roots(n, q, hi, &set);
-    }
-    if (n >= 3) {
-        for (int i = 0; i < set.count; ++i) {
-            set.roots[i] = newton_polish(n, q, set.roots[i]);
-            if (n == 4 || n == 3) {
-                set.roots[i] = newton_polish(n, q, set.roots[i]);
-            }
-        }
-    }
-    otg_sort(0, set.roots, set.count);
+    poly::sort(set.roots, set.count);
     return set;
 }
 

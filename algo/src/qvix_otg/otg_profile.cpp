@@ -34,29 +34,32 @@ void set_trial(Profile* p, Limits limits, Direction dir, JerkSigns signs, const 
 
 Direction direction_of(double j) { return j > 0.0 ? UP : DOWN; }
 
-// Position reached at the end when phase 3 lasts 0, and the velocity during phase 3.
-void end_without_cruise(const Profile* p, const double t[7], JerkSigns signs, double j,
-                        double* p_end, double* v_cruise) {
-    double pos = p->p[0], vel = p->v[0], acc = p->a[0];
-    for (int k = 0; k < 7; ++k) {
-        if (k == 3) {
-            *v_cruise = vel;
-            continue;
-        }
+bool check_within(Profile* p, double j, double vLo, double vHi, double aLo, double aHi, int integrated);
+
+// The check refuses a negative or NaN phase time before anything else, so a
+// cruise family whose other phases are already invalid needs no cruise time.
+bool other_phases_valid(const double t[7]) {
+    return t[0] >= 0.0 && t[1] >= 0.0 && t[2] >= 0.0 && t[4] >= 0.0 && t[5] >= 0.0 && t[6] >= 0.0;
+}
+
+// Phase 3 from the end-position condition; NaN when there is no cruise velocity.
+// Phases 0 to 2 are integrated into the profile, where the check takes them up.
+double cruise_time(Profile* p, double t[7], JerkSigns signs, double j) {
+    t[3] = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        integrate(t[k], p->p[k], p->v[k], p->a[k], kPattern[signs][k] * j, &p->p[k + 1], &p->v[k + 1],
+                  &p->a[k + 1]);
+    }
+    const double v_cruise = p->v[3];
+    double pos = p->p[3], vel = p->v[3], acc = p->a[3];
+    for (int k = 4; k < 7; ++k) {
         double np, nv, na;
         integrate(t[k], pos, vel, acc, kPattern[signs][k] * j, &np, &nv, &na);
         pos = np;
         vel = nv;
         acc = na;
     }
-    *p_end = pos;
-}
-
-// Phase 3 from the end-position condition; NaN when there is no cruise velocity.
-double cruise_time(const Profile* p, double t[7], JerkSigns signs, double j) {
-    t[3] = 0.0;
-    double p_end = 0.0, v_cruise = 0.0;
-    end_without_cruise(p, t, signs, j, &p_end, &v_cruise);
+    const double p_end = pos;
     if (std::fabs(v_cruise) < kEps) {
         return NAN;
     }
@@ -223,12 +226,10 @@ bool duplicate_of_candidate(Step1Input* in, const Profile* work) {
     return false;
 }
 
-// Step 1 keeps every accepted trial; room for six.
-void accept_step1(Step1Input* in, Profile* work, double j, double vL, double aU, double aD) {
-    (void)vL;
-    (void)aU;
-    (void)aD;
-    if (otg_check_profile_within(work, j, in->vMin, in->vMax, in->aMin, in->aMax) &&
+// Step 1 keeps every accepted trial; room for six. The first `integrated`
+// phases of the trial are already integrated.
+void accept_step1(Step1Input* in, Profile* work, double j, int integrated = 0) {
+    if (check_within(work, j, in->vMin, in->vMax, in->aMin, in->aMax, integrated) &&
         !duplicate_of_candidate(in, work)) {
         if (in->count < OTG_STEP1_CANDIDATES) {
             in->candidates[in->count] = *work;
@@ -378,6 +379,12 @@ bool try_free_jerk(const Step2Input* in, Profile* out, FamilyArgs f, PolyFn poly
 }  // namespace
 
 bool otg_check_profile_within(Profile* p, double j, double vLo, double vHi, double aLo, double aHi) {
+    return check_within(p, j, vLo, vHi, aLo, aHi, 0);
+}
+
+namespace {
+
+bool check_within(Profile* p, double j, double vLo, double vHi, double aLo, double aHi, int integrated) {
     double sum = 0.0;
     for (int k = 0; k < 7; ++k) {
         if (!(p->t[k] >= 0.0)) {
@@ -410,8 +417,10 @@ bool otg_check_profile_within(Profile* p, double j, double vLo, double vHi, doub
     // profile starts outside them and heads back, never further out.
     const double v_hi0 = std::fmax(v_hi, p->v[0]), v_lo0 = std::fmin(v_lo, p->v[0]);
     for (int k = 0; k < 7; ++k) {
-        integrate(p->t[k], p->p[k], p->v[k], p->a[k], p->j[k], &p->p[k + 1], &p->v[k + 1],
-                  &p->a[k + 1]);
+        if (k >= integrated) {
+            integrate(p->t[k], p->p[k], p->v[k], p->a[k], p->j[k], &p->p[k + 1], &p->v[k + 1],
+                      &p->a[k + 1]);
+        }
         if (k == 2 && has_cruise(l)) {
             p->a[3] = 0.0;
         }
@@ -445,6 +454,8 @@ bool otg_check_profile_within(Profile* p, double j, double vLo, double vHi, doub
     }
     return true;
 }
+
+}  // namespace
 
 extern "C" {
 
@@ -519,12 +530,15 @@ void step1_acc0_acc1_vel(Step1Input* in, Profile* work, double vL, double aU, do
     t[4] = -aD / j;
     t[5] = -(in->af_p2 / 2.0 - aD * aD - j * (in->vf - vL)) / (aD * j);
     t[6] = (in->af - aD) / j;
+    if (!other_phases_valid(t)) {
+        return;
+    }
     t[3] = cruise_time(work, t, UDDU, j);
     set_trial(work, ACC0_VEL_ACC1, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j, 3);
 }
 
-void step1_acc1_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+void step1_acc1_vel(Step1Input* in, Profile* work, double vL, double /*aU*/, double aD, double j) {
     double t[7] = {0, 0, 0, 0, 0, 0, 0};
     const double h = std::sqrt(in->a0_p2 / 2.0 + j * (vL - in->v0)) / std::fabs(j);
     t[0] = h - in->a0 / j;
@@ -535,12 +549,15 @@ void step1_acc1_vel(Step1Input* in, Profile* work, double vL, double aU, double 
     t[4] = -aD / j;
     t[5] = -(in->af_p2 / 2.0 - aD * aD - j * (in->vf - vL)) / (aD * j);
     t[6] = (in->af - aD) / j;
+    if (!other_phases_valid(t)) {
+        return;
+    }
     t[3] = cruise_time(work, t, UDDU, j);
     set_trial(work, VEL_ACC1, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j, 3);
 }
 
-void step1_acc0_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+void step1_acc0_vel(Step1Input* in, Profile* work, double vL, double aU, double /*aD*/, double j) {
     double t[7] = {0, 0, 0, 0, 0, 0, 0};
     t[0] = (aU - in->a0) / j;
     t[1] = (in->a0_p2 / 2.0 - aU * aU - j * (in->v0 - vL)) / (aU * j);
@@ -548,12 +565,15 @@ void step1_acc0_vel(Step1Input* in, Profile* work, double vL, double aU, double 
     const double h = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
     t[4] = h;
     t[6] = h + in->af / j;
+    if (!other_phases_valid(t)) {
+        return;
+    }
     t[3] = cruise_time(work, t, UDDU, j);
     set_trial(work, ACC0_VEL, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j, 3);
 }
 
-void step1_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+void step1_vel(Step1Input* in, Profile* work, double vL, double /*aU*/, double /*aD*/, double j) {
     double t[7] = {0, 0, 0, 0, 0, 0, 0};
     const double h0 = std::sqrt(in->a0_p2 / 2.0 + j * (vL - in->v0)) / std::fabs(j);
     t[0] = h0 - in->a0 / j;
@@ -564,9 +584,12 @@ void step1_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, d
     const double hf = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
     t[4] = hf;
     t[6] = hf + in->af / j;
+    if (!other_phases_valid(t)) {
+        return;
+    }
     t[3] = cruise_time(work, t, UDDU, j);
     set_trial(work, VEL, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j, 3);
 }
 
 void step1_acc0_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
@@ -583,7 +606,7 @@ void step1_acc0_acc1(Step1Input* in, Profile* work, double vL, double aU, double
         double t[7];
         fam::s1_acc0_acc1_times(f, r, t);
         set_trial(work, ACC0_ACC1, direction_of(j), UDDU, t);
-        accept_step1(in, work, j, vL, aU, aD);
+        accept_step1(in, work, j);
     }
 }
 
@@ -598,7 +621,7 @@ void step1_quartic(Step1Input* in, Profile* work, double vL, double aU, double a
         double t[7];
         times(f, roots.roots[i], t);
         set_trial(work, limits, direction_of(j), UDDU, t);
-        accept_step1(in, work, j, vL, aU, aD);
+        accept_step1(in, work, j);
     }
 }
 
@@ -620,7 +643,7 @@ void step1_none(Step1Input* in, Profile* work, double vL, double aU, double aD, 
         t[2] = 2.0 * tau;
         t[6] = tau;
         set_trial(work, NONE, direction_of(j), UDDU, t);
-        accept_step1(in, work, j, vL, aU, aD);
+        accept_step1(in, work, j);
         return;
     }
     if (std::fabs(in->a0 - in->af) < kEps && std::fabs(in->v0 + in->vf) < kEps &&
@@ -631,32 +654,32 @@ void step1_none(Step1Input* in, Profile* work, double vL, double aU, double aD, 
         for (double x : cand) {
             double tt[7] = {x, 0, x, 0, 0, 0, 0};
             set_trial(work, NONE, direction_of(j), UDDU, tt);
-            accept_step1(in, work, j, vL, aU, aD);
+            accept_step1(in, work, j);
         }
         return;
     }
     step1_quartic(in, work, vL, aU, aD, j, NONE, fam::s1_none_poly, fam::s1_none_times);
 }
 
-void step1_none_two_step(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+void step1_none_two_step(Step1Input* in, Profile* work, double /*vL*/, double /*aU*/, double /*aD*/, double j) {
     double t[7] = {0, 0, 0, 0, 0, 0, 0};
     t[0] = (in->af - in->a0) / j;
     set_trial(work, NONE, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j);
 
     const double h = (j > 0.0 ? 1.0 : -1.0) *
                      std::sqrt((in->a0_p2 + in->af_p2) / 2.0 + j * (in->vf - in->v0));
     double t2[7] = {(h - in->a0) / j, 0, (h - in->af) / j, 0, 0, 0, 0};
     set_trial(work, NONE, direction_of(j), UDDU, t2);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j);
 }
 
-void step1_acc0_two_step(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+void step1_acc0_two_step(Step1Input* in, Profile* work, double /*vL*/, double aU, double /*aD*/, double j) {
     double t[7] = {0, 0, 0, 0, 0, 0, 0};
     t[1] = (2.0 * j * (in->vf - in->v0) + in->af_p2 - in->a0_p2) / (2.0 * in->a0 * j);
     t[2] = (in->a0 - in->af) / j;
     set_trial(work, ACC0, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j);
 
     // up to the acceleration limit, hold it, back down to the target acceleration
     double t2[7] = {0, 0, 0, 0, 0, 0, 0};
@@ -664,18 +687,21 @@ void step1_acc0_two_step(Step1Input* in, Profile* work, double vL, double aU, do
     t2[2] = (aU - in->af) / j;
     t2[1] = (in->vf - in->v0 - (2.0 * aU * aU - in->a0_p2 - in->af_p2) / (2.0 * j)) / aU;
     set_trial(work, ACC0, direction_of(j), UDDU, t2);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j);
 }
 
-void step1_vel_two_step(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+void step1_vel_two_step(Step1Input* in, Profile* work, double vL, double /*aU*/, double /*aD*/, double j) {
     double t[7] = {0, 0, 0, 0, 0, 0, 0};
     t[2] = in->a0 / j;
     const double h = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
     t[4] = h;
     t[6] = h + in->af / j;
+    if (!other_phases_valid(t)) {
+        return;
+    }
     t[3] = cruise_time(work, t, UDDU, j);
     set_trial(work, VEL, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j, 3);
 }
 
 bool get_profile_step1(Step1Input* in, Profile* work, DurationBlock* out) {

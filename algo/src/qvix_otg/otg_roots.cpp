@@ -104,7 +104,7 @@ int solve_resolvent(double* x, double* y, double* z, double a, double b, double 
     const double R = ((2.0 * A * A - b) * A + c) / 2.0;
     const double Q3 = Q * Q * Q;
     if (R * R < Q3) {
-        double ratio = R / std::pow(Q, 1.5);
+        double ratio = R / (Q * std::sqrt(Q));
         ratio = ratio < -1.0 ? -1.0 : (ratio > 1.0 ? 1.0 : ratio);
         const double theta = std::acos(ratio) / 3.0;
         const double sq = std::sqrt(Q);

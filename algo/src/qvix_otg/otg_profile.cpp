@@ -616,7 +616,30 @@ void step1_quartic(Step1Input* in, Profile* work, double vL, double aU, double a
     const FamilyArgs f = args1(in, vL, aU, aD, j);
     double c[5];
     poly(f, c);
-    const RootSet roots = nonnegative_roots(4, c, 1e12);
+    RootSet roots;
+    if (std::fabs(c[0]) < 1e-300) {
+        roots = nonnegative_roots(4, c, 1e12);
+    } else {
+        // Roots whose phase times are clearly negative cannot pass the check,
+        // polished or not: only the others are polished.
+        roots = solve_quart_monic(c[1] / c[0], c[2] / c[0], c[3] / c[0], c[4] / c[0]);
+        int kept = 0;
+        for (int i = 0; i < roots.count; ++i) {
+            double t[7];
+            times(f, roots.roots[i], t);
+            const double margin = -1e-6 * (1.0 + roots.roots[i]);
+            bool possible = true;
+            for (int k = 0; k < 7 && possible; ++k) {
+                possible = !(t[k] < margin);
+            }
+            if (possible) {
+                roots.roots[kept++] = roots.roots[i];
+            }
+        }
+        roots.count = kept;
+        polish_all<4>(c, &roots);
+        poly::sort(roots.roots, roots.count);
+    }
     for (int i = 0; i < roots.count; ++i) {
         double t[7];
         times(f, roots.roots[i], t);

@@ -281,6 +281,36 @@ bool accept_step2(const Step2Input* in, Profile* out, double j, double vL, doubl
 
 typedef int (*PolyFn)(const FamilyArgs&, double*);
 typedef void (*TimesFn)(const FamilyArgs&, double, double*);
+
+// The non-negative roots of a family polynomial, ascending and polished, less
+// those that cannot pass the check polished or not: beyond hi, or with a
+// phase time clearly below zero. Only quartics are sorted out before they are
+// polished; other degrees as nonnegative_roots gives them.
+RootSet plausible_roots(int deg, const double* c, const FamilyArgs& f, TimesFn times, double hi) {
+    if (deg != 4 || std::fabs(c[0]) < 1e-300) {
+        return nonnegative_roots(deg, c, hi);
+    }
+    RootSet roots = solve_quart_monic(c[1] / c[0], c[2] / c[0], c[3] / c[0], c[4] / c[0]);
+    int kept = 0;
+    for (int i = 0; i < roots.count; ++i) {
+        const double x = roots.roots[i];
+        const double margin = 1e-6 * (1.0 + x);
+        bool possible = x <= hi + margin * (1.0 + hi);
+        double t[7];
+        times(f, x, t);
+        for (int k = 0; k < 7 && possible; ++k) {
+            possible = !(t[k] < -margin);
+        }
+        if (possible) {
+            roots.roots[kept++] = x;
+        }
+    }
+    roots.count = kept;
+    polish_all<4>(c, &roots);
+    poly::sort(roots.roots, roots.count);
+    return roots;
+}
+
 typedef int (*ElimFn)(const FamilyArgs&, double, double*);
 typedef void (*Times2Fn)(const FamilyArgs&, double, double, double*);
 
@@ -289,7 +319,7 @@ bool try_poly2(const Step2Input* in, Profile* out, const FamilyArgs& f, PolyFn p
                TimesFn times, Limits limits, JerkSigns signs) {
     double c[8];
     const int deg = poly(f, c);
-    const RootSet roots = nonnegative_roots(deg, c, in->tf);
+    const RootSet roots = plausible_roots(deg, c, f, times, in->tf);
     for (int i = 0; i < roots.count; ++i) {
         if (roots.roots[i] > in->tf) {
             continue;
@@ -410,6 +440,28 @@ bool check_within(Profile* p, double j, double vLo, double vHi, double aLo, doub
     for (int k = 0; k < 7; ++k) {
         p->j[k] = kPattern[signs][k] * j;
     }
+    // The chains of accelerations, velocities and positions one after the
+    // other, each with its own tests, so that most trials are refused before
+    // their positions are integrated; each step is the one of integrate().
+    const bool cruise = has_cruise(l);
+    for (int k = integrated; k < 7; ++k) {
+        p->a[k + 1] = p->a[k] + p->t[k] * p->j[k];
+    }
+    if (cruise) {
+        p->a[3] = 0.0;
+        for (int k = 3 > integrated ? 3 : integrated; k < 7; ++k) {
+            p->a[k + 1] = p->a[k] + p->t[k] * p->j[k];
+        }
+    }
+    if (!(std::fabs(p->a[7] - p->af) < 1e-10)) {
+        return false;
+    }
+    const double lo = aLo - 1e-12, hi = aHi + 1e-12;
+    for (int k = 1; k <= 5; k += 2) {
+        if (!(p->a[k] > lo && p->a[k] < hi)) {
+            return false;
+        }
+    }
     const double v_hi = vHi + 1e-12, v_lo = vLo - 1e-12;
     // Phases 0 and 1 are checked as well (a free jerk below the limit lets
     // phase 0 run on past the velocity limit), against limits widened to the
@@ -417,23 +469,19 @@ bool check_within(Profile* p, double j, double vLo, double vHi, double aLo, doub
     // profile starts outside them and heads back, never further out.
     const double v_hi0 = std::fmax(v_hi, p->v[0]), v_lo0 = std::fmin(v_lo, p->v[0]);
     for (int k = 0; k < 7; ++k) {
+        const double t = p->t[k];
         if (k >= integrated) {
-            integrate(p->t[k], p->p[k], p->v[k], p->a[k], p->j[k], &p->p[k + 1], &p->v[k + 1],
-                      &p->a[k + 1]);
+            p->v[k + 1] = p->v[k] + t * (p->a[k] + t * p->j[k] / 2.0);
         }
-        if (k == 2 && has_cruise(l)) {
-            p->a[3] = 0.0;
-        }
-        const double hi = k < 2 ? v_hi0 : v_hi, lo = k < 2 ? v_lo0 : v_lo;
+        const double vh = k < 2 ? v_hi0 : v_hi, vl = k < 2 ? v_lo0 : v_lo;
         if (p->a[k] * p->a[k + 1] < -kEps) {
             const double v_ext = p->v[k] - p->a[k] * p->a[k] / (2.0 * p->j[k]);
-            if (!(v_ext <= hi && v_ext >= lo)) {
+            if (!(v_ext <= vh && v_ext >= vl)) {
                 return false;
             }
         }
     }
-    if (!(std::fabs(p->p[7] - p->pf) < 1e-8) || !(std::fabs(p->v[7] - p->vf) < 1e-8) ||
-        !(std::fabs(p->a[7] - p->af) < 1e-10)) {
+    if (!(std::fabs(p->v[7] - p->vf) < 1e-8)) {
         return false;
     }
     for (int k = 1; k <= 2; ++k) {
@@ -446,11 +494,12 @@ bool check_within(Profile* p, double j, double vLo, double vHi, double aLo, doub
             return false;
         }
     }
-    const double lo = aLo - 1e-12, hi = aHi + 1e-12;
-    for (int k = 1; k <= 5; k += 2) {
-        if (!(p->a[k] > lo && p->a[k] < hi)) {
-            return false;
-        }
+    for (int k = integrated; k < 7; ++k) {
+        const double t = p->t[k];
+        p->p[k + 1] = p->p[k] + t * (p->v[k] + t * (p->a[k] / 2.0 + t * p->j[k] / 6.0));
+    }
+    if (!(std::fabs(p->p[7] - p->pf) < 1e-8)) {
+        return false;
     }
     return true;
 }
@@ -616,30 +665,7 @@ void step1_quartic(Step1Input* in, Profile* work, double vL, double aU, double a
     const FamilyArgs f = args1(in, vL, aU, aD, j);
     double c[5];
     poly(f, c);
-    RootSet roots;
-    if (std::fabs(c[0]) < 1e-300) {
-        roots = nonnegative_roots(4, c, 1e12);
-    } else {
-        // Roots whose phase times are clearly negative cannot pass the check,
-        // polished or not: only the others are polished.
-        roots = solve_quart_monic(c[1] / c[0], c[2] / c[0], c[3] / c[0], c[4] / c[0]);
-        int kept = 0;
-        for (int i = 0; i < roots.count; ++i) {
-            double t[7];
-            times(f, roots.roots[i], t);
-            const double margin = -1e-6 * (1.0 + roots.roots[i]);
-            bool possible = true;
-            for (int k = 0; k < 7 && possible; ++k) {
-                possible = !(t[k] < margin);
-            }
-            if (possible) {
-                roots.roots[kept++] = roots.roots[i];
-            }
-        }
-        roots.count = kept;
-        polish_all<4>(c, &roots);
-        poly::sort(roots.roots, roots.count);
-    }
+    const RootSet roots = plausible_roots(4, c, f, times, 1e12);
     for (int i = 0; i < roots.count; ++i) {
         double t[7];
         times(f, roots.roots[i], t);

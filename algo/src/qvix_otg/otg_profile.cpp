@@ -675,10 +675,27 @@ void step1_quartic(Step1Input* in, Profile* work, double vL, double aU, double a
 }
 
 void step1_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    // Phase 6 ramps from aD to af: it starts at a velocity fixed by the target,
+    // which the check wants strictly inside the limits.
+    const double t6 = (in->af - aD) / j;
+    const double v6 = in->vf - t6 * (aD + in->af) / 2.0;
+    const double margin = 1e-7 * (1.0 + std::fabs(v6));
+    if (v6 >= in->vMax + margin || v6 <= in->vMin - margin) {
+        return;
+    }
     step1_quartic(in, work, vL, aU, aD, j, ACC1, fam::s1_acc1_poly, fam::s1_acc1_times);
 }
 
 void step1_acc0(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    // Phase 0 ramps from a0 to aU: the velocity it ends at, and phase 1 holding
+    // aU goes on away from it; beyond the limit on that side no trial passes.
+    const double t0 = (aU - in->a0) / j;
+    const double v1 = in->v0 + t0 * (in->a0 + t0 * j / 2.0);
+    const double margin = 1e-9 * (1.0 + std::fabs(v1));
+    if ((j > 0.0 && v1 > std::fmax(in->vMax, in->v0) + margin) ||
+        (j < 0.0 && v1 < std::fmin(in->vMin, in->v0) - margin)) {
+        return;
+    }
     step1_quartic(in, work, vL, aU, aD, j, ACC0, fam::s1_acc0_poly, fam::s1_acc0_times);
 }
 

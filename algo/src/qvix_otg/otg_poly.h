@@ -15,21 +15,25 @@ constexpr double kEps = 2.220446049250313e-16;
 // N coefficients, highest degree first.
 template <int N>
 inline double eval(const double* c, double x) {
-    if (std::fabs(x) < kEps) {
-        return c[N - 1];
-    }
-    if (x == 1.0) {
-        double sum = 0.0;
-        for (int i = 0; i < N; ++i) {
-            sum += c[i];
+    if constexpr (N <= 0) {
+        return 0.0;
+    } else {
+        if (std::fabs(x) < kEps) {
+            return c[N - 1];
         }
-        return sum;
+        if (x == 1.0) {
+            double sum = 0.0;
+            for (int i = 0; i < N; ++i) {
+                sum += c[i];
+            }
+            return sum;
+        }
+        double value = 0.0;
+        for (int i = 0; i < N; ++i) {
+            value = value * x + c[i];
+        }
+        return value;
     }
-    double value = 0.0;
-    for (int i = 0; i < N; ++i) {
-        value = value * x + c[i];
-    }
-    return value;
 }
 
 template <int N>

@@ -226,6 +226,18 @@ bool duplicate_of_candidate(Step1Input* in, const Profile* work) {
     return false;
 }
 
+// Phase 0 ramps the acceleration from a0 to the limit aU at jerk j and phase 1
+// holds aU, so the velocity goes on the way the ramp took it. When the ramp
+// alone ends beyond the velocity limit on that side (widened to the start
+// velocity, as in the check), no trial of the family can pass.
+bool ramp_leaves_limits(double v0, double a0, double vMin, double vMax, double aU, double j) {
+    const double t0 = (aU - a0) / j;
+    const double v1 = v0 + t0 * (a0 + t0 * j / 2.0);
+    const double margin = 1e-9 * (1.0 + std::fabs(v1));
+    return (j > 0.0 && v1 > std::fmax(vMax, v0) + margin) ||
+           (j < 0.0 && v1 < std::fmin(vMin, v0) - margin);
+}
+
 // Step 1 keeps every accepted trial; room for six. The first `integrated`
 // phases of the trial are already integrated.
 void accept_step1(Step1Input* in, Profile* work, double j, int integrated = 0) {
@@ -642,6 +654,9 @@ void step1_vel(Step1Input* in, Profile* work, double vL, double /*aU*/, double /
 }
 
 void step1_acc0_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    if (ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
+        return;
+    }
     const FamilyArgs f = args1(in, vL, aU, aD, j);
     double c[3];
     fam::s1_acc0_acc1_poly(f, c);
@@ -687,13 +702,7 @@ void step1_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, 
 }
 
 void step1_acc0(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
-    // Phase 0 ramps from a0 to aU: the velocity it ends at, and phase 1 holding
-    // aU goes on away from it; beyond the limit on that side no trial passes.
-    const double t0 = (aU - in->a0) / j;
-    const double v1 = in->v0 + t0 * (in->a0 + t0 * j / 2.0);
-    const double margin = 1e-9 * (1.0 + std::fabs(v1));
-    if ((j > 0.0 && v1 > std::fmax(in->vMax, in->v0) + margin) ||
-        (j < 0.0 && v1 < std::fmin(in->vMin, in->v0) - margin)) {
+    if (ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
         return;
     }
     step1_quartic(in, work, vL, aU, aD, j, ACC0, fam::s1_acc0_poly, fam::s1_acc0_times);
@@ -863,6 +872,9 @@ void position_step2_init(Step2Input* in, double tf, double p0, double v0, double
 }
 
 bool step2_acc0_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    if (ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
+        return false;
+    }
     const FamilyArgs f = args2(in, vL, aU, aD, j);
     if (try_poly2(in, out, f, fam::s2_acc0_acc1_vel_uddu_poly, fam::s2_acc0_acc1_vel_uddu_times,
                   ACC0_VEL_ACC1, UDDU)) {
@@ -875,7 +887,8 @@ bool step2_acc0_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, dou
 bool step2_acc0_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
     const double t0 = (aU - in->a0) / j;
     const double t2 = aU / j;
-    if (in->tf < std::fmax(t0, 0.0) + std::fmax(t2, 0.0)) {
+    if (in->tf < std::fmax(t0, 0.0) + std::fmax(t2, 0.0) ||
+        ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
         return false;
     }
     const FamilyArgs f = args2(in, vL, aU, aD, j);
@@ -908,6 +921,9 @@ bool step2_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, do
 }
 
 bool step2_acc0(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    if (ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
+        return false;
+    }
     const FamilyArgs f = args2(in, vL, aU, aD, j);
     return try_poly2(in, out, f, fam::s2_acc0_poly, fam::s2_acc0_times, ACC0, UDDU);
 }

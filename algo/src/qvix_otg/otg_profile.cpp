@@ -238,6 +238,17 @@ bool ramp_leaves_limits(double v0, double a0, double vMin, double vMax, double a
            (j < 0.0 && v1 < std::fmin(vMin, v0) - margin);
 }
 
+// The same when the acceleration must come back from aU through zero after
+// phase 1 (it reaches the other limit, cruises, or ends on the other side):
+// the velocity goes on by aU^2/(2j) at the least, to an extremum that the
+// check holds to the limit itself.
+bool ramp_and_back_leaves_limits(double v0, double a0, double vMin, double vMax, double aU, double j) {
+    const double t0 = (aU - a0) / j;
+    const double peak = v0 + t0 * (a0 + t0 * j / 2.0) + aU * aU / (2.0 * j);
+    const double margin = 1e-9 * (1.0 + std::fabs(peak));
+    return (j > 0.0 && peak > vMax + margin) || (j < 0.0 && peak < vMin - margin);
+}
+
 // Step 1 keeps every accepted trial; room for six. The first `integrated`
 // phases of the trial are already integrated.
 void accept_step1(Step1Input* in, Profile* work, double j, int integrated = 0) {
@@ -654,7 +665,7 @@ void step1_vel(Step1Input* in, Profile* work, double vL, double /*aU*/, double /
 }
 
 void step1_acc0_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
-    if (ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
+    if (ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
         return;
     }
     const FamilyArgs f = args1(in, vL, aU, aD, j);
@@ -692,17 +703,26 @@ void step1_quartic(Step1Input* in, Profile* work, double vL, double aU, double a
 void step1_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
     // Phase 6 ramps from aD to af: it starts at a velocity fixed by the target,
     // which the check wants strictly inside the limits.
+    // Starting on the side of aU, the acceleration crosses zero in phase 2 on
+    // its way to aD, an extremum aD^2/(2j) beyond the velocity of phase 5.
     const double t6 = (in->af - aD) / j;
     const double v6 = in->vf - t6 * (aD + in->af) / 2.0;
     const double margin = 1e-7 * (1.0 + std::fabs(v6));
     if (v6 >= in->vMax + margin || v6 <= in->vMin - margin) {
         return;
     }
+    const double peak = v6 + aD * aD / (2.0 * j);
+    if ((j > 0.0 && in->a0 >= 0.0 && peak > std::fmax(in->vMax, in->v0) + margin) ||
+        (j < 0.0 && in->a0 <= 0.0 && peak < std::fmin(in->vMin, in->v0) - margin)) {
+        return;
+    }
     step1_quartic(in, work, vL, aU, aD, j, ACC1, fam::s1_acc1_poly, fam::s1_acc1_times);
 }
 
 void step1_acc0(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
-    if (ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
+    const bool ends_beyond_zero = j > 0.0 ? in->af <= 0.0 : in->af >= 0.0;
+    if (ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j) ||
+        (ends_beyond_zero && ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j))) {
         return;
     }
     step1_quartic(in, work, vL, aU, aD, j, ACC0, fam::s1_acc0_poly, fam::s1_acc0_times);
@@ -872,7 +892,7 @@ void position_step2_init(Step2Input* in, double tf, double p0, double v0, double
 }
 
 bool step2_acc0_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
-    if (ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
+    if (ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
         return false;
     }
     const FamilyArgs f = args2(in, vL, aU, aD, j);
@@ -888,7 +908,7 @@ bool step2_acc0_vel(Step2Input* in, Profile* out, double vL, double aU, double a
     const double t0 = (aU - in->a0) / j;
     const double t2 = aU / j;
     if (in->tf < std::fmax(t0, 0.0) + std::fmax(t2, 0.0) ||
-        ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
+        ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
         return false;
     }
     const FamilyArgs f = args2(in, vL, aU, aD, j);
@@ -921,7 +941,9 @@ bool step2_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, do
 }
 
 bool step2_acc0(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
-    if (ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
+    const bool ends_beyond_zero = j > 0.0 ? in->af <= 0.0 : in->af >= 0.0;
+    if (ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j) ||
+        (ends_beyond_zero && ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j))) {
         return false;
     }
     const FamilyArgs f = args2(in, vL, aU, aD, j);

@@ -145,7 +145,8 @@ void polish_all(const double* q, RootSet* set) {
     for (int i = 0; i < set->count; ++i) {
         double f = poly::eval<DEG + 1>(q, set->roots[i]);
         double x = poly::polish<DEG>(q, d, set->roots[i], &f);
-        if (DEG == 4 || DEG == 3) {
+        // a step that left the root as it was would do so again
+        if ((DEG == 4 || DEG == 3) && x != set->roots[i]) {
             x = poly::polish<DEG>(q, d, x, &f);
         }
         set->roots[i] = x;

@@ -1,5 +1,7 @@
-// Online trajectory generator: one full calculation for 1 and 7 axes over a
-// seeded set of random states and targets, and one steady period.
+// Online trajectory generator: one full calculation for 1 and 7 axes over two
+// seeded sets of random inputs (resting targets from states heading back, and
+// states anywhere inside the limits with target velocities), and one steady
+// period.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,36 +11,10 @@
 #include <random>
 #include <vector>
 
+#include "../tests/algo/qvix_otg/otg_inputs.h"
 #include "otg_interface.h"
 
 namespace {
-
-std::vector<InputParameter> random_inputs(int dof, int count) {
-    std::mt19937_64 rng(777);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    std::vector<InputParameter> inputs(static_cast<size_t>(count));
-    for (InputParameter& in : inputs) {
-        std::memset(&in, 0, sizeof(in));
-        in.dof = dof;
-        in.dT = 0.001;
-        in.synchronization = Time;
-        in.duration_discretization = Continuous;
-        for (int i = 0; i < dof; ++i) {
-            const double vMax = 0.5 + 2.0 * u(rng), aMax = 1.0 + 5.0 * u(rng);
-            const double jMax = 5.0 + 40.0 * u(rng);
-            in.max_velocity[i] = vMax;
-            in.max_acceleration[i] = aMax;
-            in.max_jerk[i] = jMax;
-            in.current_position[i] = 2.0 * (u(rng) - 0.5);
-            in.target_position[i] = 2.0 * (u(rng) - 0.5);
-            const double v0 = 0.8 * vMax * (2.0 * u(rng) - 1.0);
-            const double room = std::sqrt(2.0 * jMax * (vMax - std::fabs(v0)));
-            in.current_velocity[i] = v0;
-            in.current_acceleration[i] = -std::copysign(1.0, v0) * 0.8 * std::fmin(aMax, room) * u(rng);
-        }
-    }
-    return inputs;
-}
 
 void report(benchmark::State& state, std::vector<double>& ns, int failures) {
     if (ns.empty()) {
@@ -48,14 +24,16 @@ void report(benchmark::State& state, std::vector<double>& ns, int failures) {
     double sum = 0.0;
     for (double v : ns) sum += v;
     const size_t idx = std::min(ns.size() - 1, static_cast<size_t>(std::ceil(0.9999 * ns.size())) - 1);
+    const size_t p99 = std::min(ns.size() - 1, static_cast<size_t>(std::ceil(0.99 * ns.size())) - 1);
     state.counters["mean_us"] = sum / ns.size() / 1000.0;
+    state.counters["p99_us"] = ns[p99] / 1000.0;
     state.counters["p9999_us"] = ns[idx] / 1000.0;
     state.counters["failures"] = failures;
 }
 
-void BM_Calculation(benchmark::State& state) {
+void calculations(benchmark::State& state, otg_inputs::Kind kind) {
     const int dof = static_cast<int>(state.range(0));
-    const std::vector<InputParameter> inputs = random_inputs(dof, 4096);
+    const std::vector<InputParameter> inputs = otg_inputs::random_inputs(kind, dof, 4096, 4242);
     std::vector<double> ns;
     ns.reserve(1 << 20);
     OutputParameter out;
@@ -75,10 +53,15 @@ void BM_Calculation(benchmark::State& state) {
     }
     report(state, ns, failures);
 }
+
+void BM_Calculation(benchmark::State& state) { calculations(state, otg_inputs::Kind::Bench); }
 BENCHMARK(BM_Calculation)->Arg(1)->Arg(7);
 
+void BM_CalculationAnywhere(benchmark::State& state) { calculations(state, otg_inputs::Kind::Anywhere); }
+BENCHMARK(BM_CalculationAnywhere)->Arg(1)->Arg(7);
+
 void BM_SteadyUpdate(benchmark::State& state) {
-    InputParameter in = random_inputs(7, 1)[0];
+    InputParameter in = otg_inputs::bench_inputs(7, 1)[0];
     in.dT = 1e-6;  // a long motion: it must not end while being measured
     for (int i = 0; i < 7; ++i) in.target_position[i] += 2000.0;
     OutputParameter out;

@@ -1,6 +1,7 @@
 // Online trajectory generator: stepping, validation, braking into the limits,
 // blocked durations and the synchronisation of the axes.
 #include "otg_interface.h"
+#include "otg_profile_check.h"
 
 #include <cmath>
 #include <cstring>
@@ -96,6 +97,14 @@ void form_interval(BlockedInterval* interval, const Profile& a, const Profile& b
 
 double duration_of(const Profile& p) { return p.t_sum[6] + p.t_brake; }
 
+bool valid_input(const InputParameter& in);
+
+// One motion found by two families: durations equal within a tolerance that
+// is relative for durations above one second (long cruises round accordingly).
+bool same_duration(const Profile& a, const Profile& b, double tol) {
+    return std::fabs(a.t_sum[6] - b.t_sum[6]) < tol * std::fmax(1.0, std::fmax(a.t_sum[6], b.t_sum[6]));
+}
+
 }  // namespace
 
 extern "C" {
@@ -174,7 +183,8 @@ bool calculate_block(DurationBlock* block, Profile candidates[], uint64_t* count
         return true;
     }
     if (n == 2) {
-        if (std::fabs(candidates[0].t_sum[6] - candidates[1].t_sum[6]) < 1.7763568394002505e-15) {
+        // two distinct motions would need a third to bound what lies between
+        if (same_duration(candidates[0], candidates[1], 1e-12)) {
             block->fastest = candidates[0];
             block->t_fastest = duration_of(candidates[0]);
             return true;
@@ -183,7 +193,7 @@ bool calculate_block(DurationBlock* block, Profile candidates[], uint64_t* count
     }
     if (n == 4) {
         auto same_motion = [candidates](int a, int b, double tol) {
-            return std::fabs(candidates[a].t_sum[6] - candidates[b].t_sum[6]) < tol &&
+            return same_duration(candidates[a], candidates[b], tol) &&
                    candidates[a].direction != candidates[b].direction;
         };
         if (same_motion(0, 1, 7.105427357601002e-15)) {
@@ -415,7 +425,13 @@ bool is_equals(InputParameter* a, InputParameter* b) {
     return true;
 }
 
-bool validate_input(InputParameter in) {
+bool validate_input(InputParameter in) { return valid_input(in); }
+
+}  // extern "C"
+
+namespace {
+
+bool valid_input(const InputParameter& in) {
     if (in.dof < 0 || in.dof > OTG_MAX_DOF) {
         return false;
     }
@@ -452,20 +468,31 @@ bool validate_input(InputParameter in) {
         if (a_set ? !(aMin <= af && af <= aMax) : !(std::fabs(af) <= aMax)) {
             return false;
         }
+        // on both sides: ramping af to zero must stay below vMax and above vMin
         const double v_lo = v_set ? vMin : -vMax;
-        const double reach = vf >= 0.0 ? std::sqrt(2.0 * jMax * (vMax - std::fabs(vf)))
-                                       : std::sqrt(2.0 * jMax * (vf - v_lo));
-        if (!(reach >= std::fabs(af))) {
+        const double reach_hi = std::sqrt(2.0 * jMax * (vMax - vf));
+        const double reach_lo = std::sqrt(2.0 * jMax * (vf - v_lo));
+        if (!(reach_hi >= std::fabs(af)) || !(reach_lo >= std::fabs(af))) {
             return false;
         }
     }
     return true;
 }
 
+}  // namespace
+
+extern "C" {
+
 int calculate_trajectory(InputParameter* input, OutputParameter* output) {
+    // only what is read before it is written: the interval bounds and flags
     DurationBlock blocks[OTG_MAX_DOF];
-    std::memset(blocks, 0, sizeof(blocks));
     const int dof = input->dof;
+    for (int i = 0; i < dof; ++i) {
+        DurationBlock& b = blocks[i];
+        b.t_fastest = 0.0;
+        b.blocked_a.left = b.blocked_a.right = b.blocked_b.left = b.blocked_b.right = 0.0;
+        b.has_blocked_a = b.has_blocked_b = false;
+    }
     double p_after[OTG_MAX_DOF] = {}, v_after[OTG_MAX_DOF] = {}, a_after[OTG_MAX_DOF] = {};
     for (int i = 0; i < dof; ++i) {
         Profile& prof = output->profiles[i];
@@ -552,7 +579,12 @@ int calculate_trajectory(InputParameter* input, OutputParameter* output) {
                              input->target_velocity[i], input->target_acceleration[i]);
                 prof.jerk_signs = lp.jerk_signs;
                 prof.limits = NONE;
-                ok = otg_check_position_profile_typeA(&prof, nj[i], nv[i], nax[i], nay[i]);
+                // the scaled limits, and the axis's own on both sides
+                const double sv = std::fabs(nv[i]);
+                const double lo = std::fmax(std::fmin(nax[i], nay[i]), input->min_acceleration[i]);
+                const double hi = std::fmin(std::fmax(nax[i], nay[i]), input->max_acceleration[i]);
+                ok = otg_check_profile_within(&prof, nj[i], std::fmax(-sv, input->min_velocity[i]),
+                                              std::fmin(sv, input->max_velocity[i]), lo, hi);
                 prof.limits = lp.limits;
             }
             if (ok) {
@@ -592,7 +624,7 @@ int calculate_trajectory(InputParameter* input, OutputParameter* output) {
 }
 
 int calculate(InputParameter* input, OutputParameter* output) {
-    if (!validate_input(*input)) {
+    if (!valid_input(*input)) {
         return ErrInput;
     }
     const int result = calculate_trajectory(input, output);

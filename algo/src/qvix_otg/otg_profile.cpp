@@ -6,6 +6,8 @@
 
 #include "otg_families.h"
 #include "otg_interface.h"
+#include "otg_poly.h"
+#include "otg_profile_check.h"
 
 namespace {
 
@@ -32,87 +34,86 @@ void set_trial(Profile* p, Limits limits, Direction dir, JerkSigns signs, const 
 
 Direction direction_of(double j) { return j > 0.0 ? UP : DOWN; }
 
-// Position reached at the end when phase 3 lasts 0, and the velocity during phase 3.
-void end_without_cruise(const Profile* p, const double t[7], JerkSigns signs, double j,
-                        double* p_end, double* v_cruise) {
-    double pos = p->p[0], vel = p->v[0], acc = p->a[0];
-    for (int k = 0; k < 7; ++k) {
-        if (k == 3) {
-            *v_cruise = vel;
-            continue;
-        }
+bool check_within(Profile* p, double j, double vLo, double vHi, double aLo, double aHi, int integrated);
+
+// The check refuses a negative or NaN phase time before anything else, so a
+// cruise family whose other phases are already invalid needs no cruise time.
+bool other_phases_valid(const double t[7]) {
+    return t[0] >= 0.0 && t[1] >= 0.0 && t[2] >= 0.0 && t[4] >= 0.0 && t[5] >= 0.0 && t[6] >= 0.0;
+}
+
+// Phase 3 from the end-position condition; NaN when there is no cruise velocity.
+// Phases 0 to 2 are integrated into the profile, where the check takes them up.
+double cruise_time(Profile* p, double t[7], JerkSigns signs, double j) {
+    t[3] = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        integrate(t[k], p->p[k], p->v[k], p->a[k], kPattern[signs][k] * j, &p->p[k + 1], &p->v[k + 1],
+                  &p->a[k + 1]);
+    }
+    const double v_cruise = p->v[3];
+    double pos = p->p[3], vel = p->v[3], acc = p->a[3];
+    for (int k = 4; k < 7; ++k) {
         double np, nv, na;
         integrate(t[k], pos, vel, acc, kPattern[signs][k] * j, &np, &nv, &na);
         pos = np;
         vel = nv;
         acc = na;
     }
-    *p_end = pos;
-}
-
-// Phase 3 from the end-position condition; NaN when there is no cruise velocity.
-double cruise_time(const Profile* p, double t[7], JerkSigns signs, double j) {
-    t[3] = 0.0;
-    double p_end = 0.0, v_cruise = 0.0;
-    end_without_cruise(p, t, signs, j, &p_end, &v_cruise);
+    const double p_end = pos;
     if (std::fabs(v_cruise) < kEps) {
         return NAN;
     }
     return (p->pf - p_end) / v_cruise;
 }
 
-double newton_polish(int deg, const double* c, double x) {
-    double d[8];
-    poly_derivative(deg + 1, c, d);
-    const double f = poly_eval(deg + 1, c, x);
-    const double df = poly_eval(deg, d, x);
-    if (std::fabs(df) > kEps) {
-        const double nx = x - f / df;
-        if (std::isfinite(nx) && std::fabs(poly_eval(deg + 1, c, nx)) <= std::fabs(f)) {
-            return nx;
-        }
+namespace poly = otg_poly;
+
+// Real roots of a polynomial of degree DEG (5 or 6) inside [0, hi], isolated
+// between the extrema of the polynomial.
+template <int DEG>
+void isolate_roots(const double* c, double hi, RootSet* out);
+
+// Roots of the derivative of a monic polynomial of degree DEG.
+template <int DEG>
+void extrema_of(const double* monic, double hi, RootSet* out) {
+    double d[DEG];
+    d[0] = 1.0;
+    for (int i = 1; i < DEG; ++i) {
+        d[i] = static_cast<double>(DEG - i) * monic[i] / static_cast<double>(DEG);
     }
-    return x;
-}
-
-// Real roots of a polynomial of degree 5 or 6 inside [0, hi], isolated between
-// the extrema of the polynomial.
-void isolate_roots(int deg, const double* c, double hi, RootSet* out);
-
-void extrema_of(int deg, const double* monic, double hi, RootSet* out) {
-    // roots of the derivative of a monic polynomial of degree deg
-    double d[8];
-    poly_monic_derivative(deg + 1, monic, d);
-    if (deg - 1 == 4) {
+    if constexpr (DEG - 1 == 4) {
         *out = solve_quart_monic(d[1], d[2], d[3], d[4]);
-    } else if (deg - 1 == 5) {
-        isolate_roots(5, d, hi, out);
+    } else if constexpr (DEG - 1 == 5) {
+        isolate_roots<5>(d, hi, out);
     } else {
         out->count = 0;
     }
 }
 
-void isolate_roots(int deg, const double* c, double hi, RootSet* out) {
-    double monic[8];
-    for (int i = 0; i <= deg; ++i) {
+template <int DEG>
+void isolate_roots(const double* c, double hi, RootSet* out) {
+    double monic[DEG + 1];
+    for (int i = 0; i <= DEG; ++i) {
         monic[i] = c[i] / c[0];
     }
-    RootSet ext = {};
-    extrema_of(deg, monic, hi, &ext);
-    otg_sort(0, ext.roots, ext.count);
-    double d1[8], d2[8];
-    poly_derivative(deg + 1, monic, d1);
-    poly_derivative(deg, d1, d2);
+    RootSet ext;
+    ext.count = 0;
+    extrema_of<DEG>(monic, hi, &ext);
+    poly::sort(ext.roots, ext.count);
+    double d1[DEG], d2[DEG - 1];
+    poly::derivative<DEG + 1>(monic, d1);
+    poly::derivative<DEG>(d1, d2);
     out->count = 0;
     double E = 0.0;
+    double pE = poly::eval<DEG + 1>(monic, E);
     for (int i = 0; i < ext.count; ++i) {
         double F = ext.roots[i];
         if (!(F > 0.0) || !(F < hi)) {
             continue;
         }
-        const double dF = poly_eval(deg, d1, F);
+        const double dF = poly::eval<DEG>(d1, F);
         if (std::fabs(dF) > 1e-14) {
-            const double ddF = poly_eval(deg - 1, d2, F);
+            const double ddF = poly::eval<DEG - 1>(d2, F);
             if (std::fabs(ddF) > kEps) {
                 const double nF = F - dF / ddF;
                 if (nF > 0.0 && nF < hi) {
@@ -120,52 +121,75 @@ void isolate_roots(int deg, const double* c, double hi, RootSet* out) {
                 }
             }
         }
-        const double pF = poly_eval(deg + 1, monic, F);
-        if (std::fabs(pF) < 32.0 * 1e-14 * std::fabs(poly_eval(deg - 1, d2, F))) {
-            root_insert(out, F);
-        } else if (poly_eval(deg + 1, monic, E) * pF < 0.0) {
-            root_insert(out, root_finding_safe_newton(deg + 1, monic, E, F));
+        const double pF = poly::eval<DEG + 1>(monic, F);
+        if (std::fabs(pF) < 32.0 * 1e-14 * std::fabs(poly::eval<DEG - 1>(d2, F))) {
+            poly::insert(out, F);
+        } else if (pE * pF < 0.0) {
+            poly::insert(out, poly::safe_newton<DEG + 1>(monic, E, F));
         }
         E = F;
+        pE = pF;
     }
-    if (poly_eval(deg + 1, monic, E) * poly_eval(deg + 1, monic, hi) < 0.0) {
-        root_insert(out, root_finding_safe_newton(deg + 1, monic, E, hi));
+    if (pE * poly::eval<DEG + 1>(monic, hi) < 0.0) {
+        poly::insert(out, poly::safe_newton<DEG + 1>(monic, E, hi));
     }
-    otg_sort(0, out->roots, out->count);
+    poly::sort(out->roots, out->count);
+}
+
+// Newton polish of every root of a polynomial of degree DEG, twice for cubics
+// and quartics.
+template <int DEG>
+void polish_all(const double* q, RootSet* set) {
+    double d[DEG];
+    poly::derivative<DEG + 1>(q, d);
+    for (int i = 0; i < set->count; ++i) {
+        double f = poly::eval<DEG + 1>(q, set->roots[i]);
+        double x = poly::polish<DEG>(q, d, set->roots[i], &f);
+        // a step that left the root as it was would do so again
+        if ((DEG == 4 || DEG == 3) && x != set->roots[i]) {
+            x = poly::polish<DEG>(q, d, x, &f);
+        }
+        set->roots[i] = x;
+    }
 }
 
 // Non-negative real roots of c[0]*x^deg + ... + c[deg], ascending, polished.
 RootSet nonnegative_roots(int deg, const double* c, double hi) {
-    RootSet set = {};
+    RootSet set;
+    set.count = 0;
     int lead = 0;
     while (lead < deg && std::fabs(c[lead]) < 1e-300) {
         ++lead;
     }
     const double* q = c + lead;
     const int n = deg - lead;
-    if (n <= 0) {
-        return set;
+    switch (n) {
+        case 1:
+            poly::insert(&set, -q[1] / q[0]);
+            break;
+        case 2:
+            set = solve_cubic(0.0, q[0], q[1], q[2]);
+            break;
+        case 3:
+            set = solve_cubic(q[0], q[1], q[2], q[3]);
+            polish_all<3>(q, &set);
+            break;
+        case 4:
+            set = solve_quart_monic(q[1] / q[0], q[2] / q[0], q[3] / q[0], q[4] / q[0]);
+            polish_all<4>(q, &set);
+            break;
+        case 5:
+            isolate_roots<5>(q, hi, &set);
+            polish_all<5>(q, &set);
+            break;
+        case 6:
+            isolate_roots<6>(q, hi, &set);
+            polish_all<6>(q, &set);
+            break;
+        default:
+            return set;
     }
-    if (n == 1) {
-        root_insert(&set, -q[1] / q[0]);
-    } else if (n == 2) {
-        set = solve_cubic(0.0, q[0], q[1], q[2]);
-    } else if (n == 3) {
-        set = solve_cubic(q[0], q[1], q[2], q[3]);
-    } else if (n == 4) {
-        set = solve_quart_monic(q[1] / q[0], q[2] / q[0], q[3] / q[0], q[4] / q[0]);
-    } else {
-        isolate_roots(n, q, hi, &set);
-    }
-    if (n >= 3) {
-        for (int i = 0; i < set.count; ++i) {
-            set.roots[i] = newton_polish(n, q, set.roots[i]);
-            if (n == 4 || n == 3) {
-                set.roots[i] = newton_polish(n, q, set.roots[i]);
-            }
-        }
-    }
-    otg_sort(0, set.roots, set.count);
+    poly::sort(set.roots, set.count);
     return set;
 }
 
@@ -203,9 +227,34 @@ bool duplicate_of_candidate(Step1Input* in, const Profile* work) {
     return false;
 }
 
-// Step 1 keeps every accepted trial; room for six.
-void accept_step1(Step1Input* in, Profile* work, double j, double vL, double aU, double aD) {
-    if (otg_check_position_profile_typeA(work, j, vL, aU, aD) && !duplicate_of_candidate(in, work)) {
+// Phase 0 ramps the acceleration from a0 to the limit aU at jerk j and phase 1
+// holds aU, so the velocity goes on the way the ramp took it. When the ramp
+// alone ends beyond the velocity limit on that side (widened to the start
+// velocity, as in the check), no trial of the family can pass.
+bool ramp_leaves_limits(double v0, double a0, double vMin, double vMax, double aU, double j) {
+    const double t0 = (aU - a0) / j;
+    const double v1 = v0 + t0 * (a0 + t0 * j / 2.0);
+    const double margin = 1e-9 * (1.0 + std::fabs(v1));
+    return (j > 0.0 && v1 > std::fmax(vMax, v0) + margin) ||
+           (j < 0.0 && v1 < std::fmin(vMin, v0) - margin);
+}
+
+// The same when the acceleration must come back from aU through zero after
+// phase 1 (it reaches the other limit, cruises, or ends on the other side):
+// the velocity goes on by aU^2/(2j) at the least, to an extremum that the
+// check holds to the limit itself.
+bool ramp_and_back_leaves_limits(double v0, double a0, double vMin, double vMax, double aU, double j) {
+    const double t0 = (aU - a0) / j;
+    const double peak = v0 + t0 * (a0 + t0 * j / 2.0) + aU * aU / (2.0 * j);
+    const double margin = 1e-9 * (1.0 + std::fabs(peak));
+    return (j > 0.0 && peak > vMax + margin) || (j < 0.0 && peak < vMin - margin);
+}
+
+// Step 1 keeps every accepted trial; room for six. The first `integrated`
+// phases of the trial are already integrated.
+void accept_step1(Step1Input* in, Profile* work, double j, int integrated = 0) {
+    if (check_within(work, j, in->vMin, in->vMax, in->aMin, in->aMax, integrated) &&
+        !duplicate_of_candidate(in, work)) {
         if (in->count < OTG_STEP1_CANDIDATES) {
             in->candidates[in->count] = *work;
         }
@@ -246,13 +295,46 @@ FamilyArgs args2(const Step2Input* in, double vL, double aU, double aD, double j
 // A step-2 trial must also end exactly at the requested duration.
 bool accept_step2(const Step2Input* in, Profile* out, double j, double vL, double aU, double aD,
                   bool free_jerk) {
-    const bool ok = free_jerk ? otg_check_position_profile_typeB(out, j, vL, aU, aD, in->jMax)
-                              : otg_check_position_profile_typeA(out, j, vL, aU, aD);
+    (void)vL;
+    (void)aU;
+    (void)aD;
+    const bool jerk_ok = !free_jerk || std::fabs(j) < std::fabs(in->jMax) + 1e-12;
+    const bool ok = jerk_ok && otg_check_profile_within(out, j, in->vMin, in->vMax, in->aMin, in->aMax);
     return ok && std::fabs(out->t_sum[6] - in->tf) < 1e-10 * (1.0 + in->tf);
 }
 
 typedef int (*PolyFn)(const FamilyArgs&, double*);
 typedef void (*TimesFn)(const FamilyArgs&, double, double*);
+
+// The non-negative roots of a family polynomial, ascending and polished, less
+// those that cannot pass the check polished or not: beyond hi, or with a
+// phase time clearly below zero. Only quartics are sorted out before they are
+// polished; other degrees as nonnegative_roots gives them.
+RootSet plausible_roots(int deg, const double* c, const FamilyArgs& f, TimesFn times, double hi) {
+    if (deg != 4 || std::fabs(c[0]) < 1e-300) {
+        return nonnegative_roots(deg, c, hi);
+    }
+    RootSet roots = solve_quart_monic(c[1] / c[0], c[2] / c[0], c[3] / c[0], c[4] / c[0]);
+    int kept = 0;
+    for (int i = 0; i < roots.count; ++i) {
+        const double x = roots.roots[i];
+        const double margin = 1e-6 * (1.0 + x);
+        bool possible = x <= hi + margin * (1.0 + hi);
+        double t[7];
+        times(f, x, t);
+        for (int k = 0; k < 7 && possible; ++k) {
+            possible = !(t[k] < -margin);
+        }
+        if (possible) {
+            roots.roots[kept++] = x;
+        }
+    }
+    roots.count = kept;
+    polish_all<4>(c, &roots);
+    poly::sort(roots.roots, roots.count);
+    return roots;
+}
+
 typedef int (*ElimFn)(const FamilyArgs&, double, double*);
 typedef void (*Times2Fn)(const FamilyArgs&, double, double, double*);
 
@@ -261,7 +343,7 @@ bool try_poly2(const Step2Input* in, Profile* out, const FamilyArgs& f, PolyFn p
                TimesFn times, Limits limits, JerkSigns signs) {
     double c[8];
     const int deg = poly(f, c);
-    const RootSet roots = nonnegative_roots(deg, c, in->tf);
+    const RootSet roots = plausible_roots(deg, c, f, times, in->tf);
     for (int i = 0; i < roots.count; ++i) {
         if (roots.roots[i] > in->tf) {
             continue;
@@ -350,25 +432,13 @@ bool try_free_jerk(const Step2Input* in, Profile* out, FamilyArgs f, PolyFn poly
 
 }  // namespace
 
-extern "C" {
-
-void integrate(double t, double p0, double v0, double a0, double j, double* p, double* v, double* a) {
-    *p = p0 + t * (v0 + t * (a0 / 2.0 + t * j / 6.0));
-    *v = v0 + t * (a0 + t * j / 2.0);
-    *a = a0 + t * j;
+bool otg_check_profile_within(Profile* p, double j, double vLo, double vHi, double aLo, double aHi) {
+    return check_within(p, j, vLo, vHi, aLo, aHi, 0);
 }
 
-void set_boundray(Profile* profile, double p0, double v0, double a0, double pf, double vf, double af) {
-    profile->p[0] = p0;
-    profile->v[0] = v0;
-    profile->a[0] = a0;
-    profile->pf = pf;
-    profile->vf = vf;
-    profile->af = af;
-}
+namespace {
 
-bool otg_check_position_profile_typeA(Profile* profile, double j, double vL, double aU, double aD) {
-    Profile* p = profile;
+bool check_within(Profile* p, double j, double vLo, double vHi, double aLo, double aHi, int integrated) {
     double sum = 0.0;
     for (int k = 0; k < 7; ++k) {
         if (!(p->t[k] >= 0.0)) {
@@ -394,43 +464,92 @@ bool otg_check_position_profile_typeA(Profile* profile, double j, double vL, dou
     for (int k = 0; k < 7; ++k) {
         p->j[k] = kPattern[signs][k] * j;
     }
-    const double v_bound = std::fabs(vL) + 1e-12;
-    for (int k = 0; k < 7; ++k) {
-        integrate(p->t[k], p->p[k], p->v[k], p->a[k], p->j[k], &p->p[k + 1], &p->v[k + 1],
-                  &p->a[k + 1]);
-        if (k == 2 && has_cruise(l)) {
-            p->a[3] = 0.0;
-        }
-        if (k >= 2 && p->a[k] * p->a[k + 1] < -kEps) {
-            const double v_ext = p->v[k] - p->a[k] * p->a[k] / (2.0 * p->j[k]);
-            if (!(std::fabs(v_ext) <= v_bound)) {
-                return false;
-            }
+    // The chains of accelerations, velocities and positions one after the
+    // other, each with its own tests, so that most trials are refused before
+    // their positions are integrated; each step is the one of integrate().
+    const bool cruise = has_cruise(l);
+    for (int k = integrated; k < 7; ++k) {
+        p->a[k + 1] = p->a[k] + p->t[k] * p->j[k];
+    }
+    if (cruise) {
+        p->a[3] = 0.0;
+        for (int k = 3 > integrated ? 3 : integrated; k < 7; ++k) {
+            p->a[k + 1] = p->a[k] + p->t[k] * p->j[k];
         }
     }
-    if (!(std::fabs(p->p[7] - p->pf) < 1e-8) || !(std::fabs(p->v[7] - p->vf) < 1e-8) ||
-        !(std::fabs(p->a[7] - p->af) < 1e-10)) {
+    if (!(std::fabs(p->a[7] - p->af) < 1e-10)) {
         return false;
     }
-    for (int k = 3; k <= 6; ++k) {
-        if (!(std::fabs(p->v[k]) < v_bound)) {
-            return false;
-        }
-    }
-    double lo, hi;
-    if (aU > 0.0) {
-        lo = aD - 1e-12;
-        hi = aU + 1e-12;
-    } else {
-        lo = aU - 1e-12;
-        hi = aD + 1e-12;
-    }
+    const double lo = aLo - 1e-12, hi = aHi + 1e-12;
     for (int k = 1; k <= 5; k += 2) {
         if (!(p->a[k] > lo && p->a[k] < hi)) {
             return false;
         }
     }
+    const double v_hi = vHi + 1e-12, v_lo = vLo - 1e-12;
+    // Phases 0 and 1 are checked as well (a free jerk below the limit lets
+    // phase 0 run on past the velocity limit), against limits widened to the
+    // start velocity: after a brake that could not reach the limits the
+    // profile starts outside them and heads back, never further out.
+    const double v_hi0 = std::fmax(v_hi, p->v[0]), v_lo0 = std::fmin(v_lo, p->v[0]);
+    for (int k = 0; k < 7; ++k) {
+        const double t = p->t[k];
+        if (k >= integrated) {
+            p->v[k + 1] = p->v[k] + t * (p->a[k] + t * p->j[k] / 2.0);
+        }
+        const double vh = k < 2 ? v_hi0 : v_hi, vl = k < 2 ? v_lo0 : v_lo;
+        if (p->a[k] * p->a[k + 1] < -kEps) {
+            const double v_ext = p->v[k] - p->a[k] * p->a[k] / (2.0 * p->j[k]);
+            if (!(v_ext <= vh && v_ext >= vl)) {
+                return false;
+            }
+        }
+    }
+    if (!(std::fabs(p->v[7] - p->vf) < 1e-8)) {
+        return false;
+    }
+    for (int k = 1; k <= 2; ++k) {
+        if (!(p->v[k] <= v_hi0 && p->v[k] >= v_lo0)) {
+            return false;
+        }
+    }
+    for (int k = 3; k <= 6; ++k) {
+        if (!(p->v[k] < v_hi && p->v[k] > v_lo)) {
+            return false;
+        }
+    }
+    for (int k = integrated; k < 7; ++k) {
+        const double t = p->t[k];
+        p->p[k + 1] = p->p[k] + t * (p->v[k] + t * (p->a[k] / 2.0 + t * p->j[k] / 6.0));
+    }
+    if (!(std::fabs(p->p[7] - p->pf) < 1e-8)) {
+        return false;
+    }
     return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void integrate(double t, double p0, double v0, double a0, double j, double* p, double* v, double* a) {
+    *p = p0 + t * (v0 + t * (a0 / 2.0 + t * j / 6.0));
+    *v = v0 + t * (a0 + t * j / 2.0);
+    *a = a0 + t * j;
+}
+
+void set_boundray(Profile* profile, double p0, double v0, double a0, double pf, double vf, double af) {
+    profile->p[0] = p0;
+    profile->v[0] = v0;
+    profile->a[0] = a0;
+    profile->pf = pf;
+    profile->vf = vf;
+    profile->af = af;
+}
+
+bool otg_check_position_profile_typeA(Profile* profile, double j, double vL, double aU, double aD) {
+    return otg_check_profile_within(profile, j, -std::fabs(vL), std::fabs(vL), std::fmin(aU, aD),
+                                    std::fmax(aU, aD));
 }
 
 bool otg_check_position_profile_typeB(Profile* profile, double j, double vL, double aU, double aD,
@@ -443,7 +562,7 @@ bool otg_check_position_profile_typeB(Profile* profile, double j, double vL, dou
 
 void position_step1_init(Step1Input* in, double p0, double v0, double a0, double pf, double vf,
                          double af, double vMax, double vMin, double aMax, double aMin, double jMax) {
-    std::memset(in, 0, sizeof(*in));
+    in->count = 0;
     in->p0 = p0;
     in->v0 = v0;
     in->a0 = a0;
@@ -472,8 +591,8 @@ void position_step1_init(Step1Input* in, double p0, double v0, double a0, double
 }
 
 void profile_buffer_clear(Step1Input* in) {
+    // only the stored candidates are ever read
     in->count = 0;
-    std::memset(in->candidates, 0, sizeof(in->candidates));
 }
 
 void step1_acc0_acc1_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
@@ -484,12 +603,15 @@ void step1_acc0_acc1_vel(Step1Input* in, Profile* work, double vL, double aU, do
     t[4] = -aD / j;
     t[5] = -(in->af_p2 / 2.0 - aD * aD - j * (in->vf - vL)) / (aD * j);
     t[6] = (in->af - aD) / j;
+    if (!other_phases_valid(t)) {
+        return;
+    }
     t[3] = cruise_time(work, t, UDDU, j);
     set_trial(work, ACC0_VEL_ACC1, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j, 3);
 }
 
-void step1_acc1_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+void step1_acc1_vel(Step1Input* in, Profile* work, double vL, double /*aU*/, double aD, double j) {
     double t[7] = {0, 0, 0, 0, 0, 0, 0};
     const double h = std::sqrt(in->a0_p2 / 2.0 + j * (vL - in->v0)) / std::fabs(j);
     t[0] = h - in->a0 / j;
@@ -500,12 +622,15 @@ void step1_acc1_vel(Step1Input* in, Profile* work, double vL, double aU, double 
     t[4] = -aD / j;
     t[5] = -(in->af_p2 / 2.0 - aD * aD - j * (in->vf - vL)) / (aD * j);
     t[6] = (in->af - aD) / j;
+    if (!other_phases_valid(t)) {
+        return;
+    }
     t[3] = cruise_time(work, t, UDDU, j);
     set_trial(work, VEL_ACC1, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j, 3);
 }
 
-void step1_acc0_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+void step1_acc0_vel(Step1Input* in, Profile* work, double vL, double aU, double /*aD*/, double j) {
     double t[7] = {0, 0, 0, 0, 0, 0, 0};
     t[0] = (aU - in->a0) / j;
     t[1] = (in->a0_p2 / 2.0 - aU * aU - j * (in->v0 - vL)) / (aU * j);
@@ -513,12 +638,15 @@ void step1_acc0_vel(Step1Input* in, Profile* work, double vL, double aU, double 
     const double h = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
     t[4] = h;
     t[6] = h + in->af / j;
+    if (!other_phases_valid(t)) {
+        return;
+    }
     t[3] = cruise_time(work, t, UDDU, j);
     set_trial(work, ACC0_VEL, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j, 3);
 }
 
-void step1_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+void step1_vel(Step1Input* in, Profile* work, double vL, double /*aU*/, double /*aD*/, double j) {
     double t[7] = {0, 0, 0, 0, 0, 0, 0};
     const double h0 = std::sqrt(in->a0_p2 / 2.0 + j * (vL - in->v0)) / std::fabs(j);
     t[0] = h0 - in->a0 / j;
@@ -529,12 +657,18 @@ void step1_vel(Step1Input* in, Profile* work, double vL, double aU, double aD, d
     const double hf = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
     t[4] = hf;
     t[6] = hf + in->af / j;
+    if (!other_phases_valid(t)) {
+        return;
+    }
     t[3] = cruise_time(work, t, UDDU, j);
     set_trial(work, VEL, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j, 3);
 }
 
 void step1_acc0_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    if (ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
+        return;
+    }
     const FamilyArgs f = args1(in, vL, aU, aD, j);
     double c[3];
     fam::s1_acc0_acc1_poly(f, c);
@@ -548,7 +682,7 @@ void step1_acc0_acc1(Step1Input* in, Profile* work, double vL, double aU, double
         double t[7];
         fam::s1_acc0_acc1_times(f, r, t);
         set_trial(work, ACC0_ACC1, direction_of(j), UDDU, t);
-        accept_step1(in, work, j, vL, aU, aD);
+        accept_step1(in, work, j);
     }
 }
 
@@ -558,20 +692,40 @@ void step1_quartic(Step1Input* in, Profile* work, double vL, double aU, double a
     const FamilyArgs f = args1(in, vL, aU, aD, j);
     double c[5];
     poly(f, c);
-    const RootSet roots = nonnegative_roots(4, c, 1e12);
+    const RootSet roots = plausible_roots(4, c, f, times, 1e12);
     for (int i = 0; i < roots.count; ++i) {
         double t[7];
         times(f, roots.roots[i], t);
         set_trial(work, limits, direction_of(j), UDDU, t);
-        accept_step1(in, work, j, vL, aU, aD);
+        accept_step1(in, work, j);
     }
 }
 
 void step1_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    // Phase 6 ramps from aD to af: it starts at a velocity fixed by the target,
+    // which the check wants strictly inside the limits.
+    // Starting on the side of aU, the acceleration crosses zero in phase 2 on
+    // its way to aD, an extremum aD^2/(2j) beyond the velocity of phase 5.
+    const double t6 = (in->af - aD) / j;
+    const double v6 = in->vf - t6 * (aD + in->af) / 2.0;
+    const double margin = 1e-7 * (1.0 + std::fabs(v6));
+    if (v6 >= in->vMax + margin || v6 <= in->vMin - margin) {
+        return;
+    }
+    const double peak = v6 + aD * aD / (2.0 * j);
+    if ((j > 0.0 && in->a0 >= 0.0 && peak > std::fmax(in->vMax, in->v0) + margin) ||
+        (j < 0.0 && in->a0 <= 0.0 && peak < std::fmin(in->vMin, in->v0) - margin)) {
+        return;
+    }
     step1_quartic(in, work, vL, aU, aD, j, ACC1, fam::s1_acc1_poly, fam::s1_acc1_times);
 }
 
 void step1_acc0(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+    const bool ends_beyond_zero = j > 0.0 ? in->af <= 0.0 : in->af >= 0.0;
+    if (ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j) ||
+        (ends_beyond_zero && ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j))) {
+        return;
+    }
     step1_quartic(in, work, vL, aU, aD, j, ACC0, fam::s1_acc0_poly, fam::s1_acc0_times);
 }
 
@@ -585,7 +739,7 @@ void step1_none(Step1Input* in, Profile* work, double vL, double aU, double aD, 
         t[2] = 2.0 * tau;
         t[6] = tau;
         set_trial(work, NONE, direction_of(j), UDDU, t);
-        accept_step1(in, work, j, vL, aU, aD);
+        accept_step1(in, work, j);
         return;
     }
     if (std::fabs(in->a0 - in->af) < kEps && std::fabs(in->v0 + in->vf) < kEps &&
@@ -596,32 +750,32 @@ void step1_none(Step1Input* in, Profile* work, double vL, double aU, double aD, 
         for (double x : cand) {
             double tt[7] = {x, 0, x, 0, 0, 0, 0};
             set_trial(work, NONE, direction_of(j), UDDU, tt);
-            accept_step1(in, work, j, vL, aU, aD);
+            accept_step1(in, work, j);
         }
         return;
     }
     step1_quartic(in, work, vL, aU, aD, j, NONE, fam::s1_none_poly, fam::s1_none_times);
 }
 
-void step1_none_two_step(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+void step1_none_two_step(Step1Input* in, Profile* work, double /*vL*/, double /*aU*/, double /*aD*/, double j) {
     double t[7] = {0, 0, 0, 0, 0, 0, 0};
     t[0] = (in->af - in->a0) / j;
     set_trial(work, NONE, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j);
 
     const double h = (j > 0.0 ? 1.0 : -1.0) *
                      std::sqrt((in->a0_p2 + in->af_p2) / 2.0 + j * (in->vf - in->v0));
     double t2[7] = {(h - in->a0) / j, 0, (h - in->af) / j, 0, 0, 0, 0};
     set_trial(work, NONE, direction_of(j), UDDU, t2);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j);
 }
 
-void step1_acc0_two_step(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+void step1_acc0_two_step(Step1Input* in, Profile* work, double /*vL*/, double aU, double /*aD*/, double j) {
     double t[7] = {0, 0, 0, 0, 0, 0, 0};
     t[1] = (2.0 * j * (in->vf - in->v0) + in->af_p2 - in->a0_p2) / (2.0 * in->a0 * j);
     t[2] = (in->a0 - in->af) / j;
     set_trial(work, ACC0, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j);
 
     // up to the acceleration limit, hold it, back down to the target acceleration
     double t2[7] = {0, 0, 0, 0, 0, 0, 0};
@@ -629,18 +783,21 @@ void step1_acc0_two_step(Step1Input* in, Profile* work, double vL, double aU, do
     t2[2] = (aU - in->af) / j;
     t2[1] = (in->vf - in->v0 - (2.0 * aU * aU - in->a0_p2 - in->af_p2) / (2.0 * j)) / aU;
     set_trial(work, ACC0, direction_of(j), UDDU, t2);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j);
 }
 
-void step1_vel_two_step(Step1Input* in, Profile* work, double vL, double aU, double aD, double j) {
+void step1_vel_two_step(Step1Input* in, Profile* work, double vL, double /*aU*/, double /*aD*/, double j) {
     double t[7] = {0, 0, 0, 0, 0, 0, 0};
     t[2] = in->a0 / j;
     const double h = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
     t[4] = h;
     t[6] = h + in->af / j;
+    if (!other_phases_valid(t)) {
+        return;
+    }
     t[3] = cruise_time(work, t, UDDU, j);
     set_trial(work, VEL, direction_of(j), UDDU, t);
-    accept_step1(in, work, j, vL, aU, aD);
+    accept_step1(in, work, j, 3);
 }
 
 bool get_profile_step1(Step1Input* in, Profile* work, DurationBlock* out) {
@@ -698,7 +855,6 @@ bool get_profile_step1(Step1Input* in, Profile* work, DurationBlock* out) {
 void position_step2_init(Step2Input* in, double tf, double p0, double v0, double a0, double pf,
                          double vf, double af, double vMax, double vMin, double aMax, double aMin,
                          double jMax) {
-    std::memset(in, 0, sizeof(*in));
     in->p0 = p0;
     in->v0 = v0;
     in->a0 = a0;
@@ -737,6 +893,9 @@ void position_step2_init(Step2Input* in, double tf, double p0, double v0, double
 }
 
 bool step2_acc0_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    if (ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
+        return false;
+    }
     const FamilyArgs f = args2(in, vL, aU, aD, j);
     if (try_poly2(in, out, f, fam::s2_acc0_acc1_vel_uddu_poly, fam::s2_acc0_acc1_vel_uddu_times,
                   ACC0_VEL_ACC1, UDDU)) {
@@ -749,7 +908,8 @@ bool step2_acc0_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, dou
 bool step2_acc0_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
     const double t0 = (aU - in->a0) / j;
     const double t2 = aU / j;
-    if (in->tf < std::fmax(t0, 0.0) + std::fmax(t2, 0.0)) {
+    if (in->tf < std::fmax(t0, 0.0) + std::fmax(t2, 0.0) ||
+        ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
         return false;
     }
     const FamilyArgs f = args2(in, vL, aU, aD, j);
@@ -782,6 +942,11 @@ bool step2_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, do
 }
 
 bool step2_acc0(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
+    const bool ends_beyond_zero = j > 0.0 ? in->af <= 0.0 : in->af >= 0.0;
+    if (ramp_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j) ||
+        (ends_beyond_zero && ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j))) {
+        return false;
+    }
     const FamilyArgs f = args2(in, vL, aU, aD, j);
     return try_poly2(in, out, f, fam::s2_acc0_poly, fam::s2_acc0_times, ACC0, UDDU);
 }
@@ -862,7 +1027,7 @@ bool step2_none(Step2Input* in, Profile* out, double vL, double aU, double aD, d
         const double jerk = (in->af - in->a0) / in->tf;
         double t[7] = {in->tf, 0, 0, 0, 0, 0, 0};
         set_trial(out, NONE, direction_of(jerk), UDDU, t);
-        if (otg_check_position_profile_typeB(out, jerk, vL, aU, aD, in->jMax)) {
+        if (accept_step2(in, out, jerk, vL, aU, aD, true)) {
             return true;
         }
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "otg_interface.h"
+#include "otg_poly.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ int solve_resolvent(double* x, double* y, double* z, double a, double b, double 
     const double R = ((2.0 * A * A - b) * A + c) / 2.0;
     const double Q3 = Q * Q * Q;
     if (R * R < Q3) {
-        double ratio = R / std::pow(Q, 1.5);
+        double ratio = R / (Q * std::sqrt(Q));
         ratio = ratio < -1.0 ? -1.0 : (ratio > 1.0 ? 1.0 : ratio);
         const double theta = std::acos(ratio) / 3.0;
         const double sq = std::sqrt(Q);
@@ -222,57 +223,22 @@ void poly_monic_derivative(int n, const double* coefficients, double* out) {
 }
 
 double root_finding_safe_newton(int n, const double* coefficients, double lo, double hi) {
-    const double flo = poly_eval(n, coefficients, lo);
-    const double fhi = poly_eval(n, coefficients, hi);
-    if (flo == 0.0) {
-        return lo;
+    switch (n) {
+        case 1: return otg_poly::safe_newton<1>(coefficients, lo, hi);
+        case 2: return otg_poly::safe_newton<2>(coefficients, lo, hi);
+        case 3: return otg_poly::safe_newton<3>(coefficients, lo, hi);
+        case 4: return otg_poly::safe_newton<4>(coefficients, lo, hi);
+        case 5: return otg_poly::safe_newton<5>(coefficients, lo, hi);
+        case 6: return otg_poly::safe_newton<6>(coefficients, lo, hi);
+        case 7: return otg_poly::safe_newton<7>(coefficients, lo, hi);
+        case 8: return otg_poly::safe_newton<8>(coefficients, lo, hi);
+        case 9: return otg_poly::safe_newton<9>(coefficients, lo, hi);
+        case 10: return otg_poly::safe_newton<10>(coefficients, lo, hi);
+        case 11: return otg_poly::safe_newton<11>(coefficients, lo, hi);
+        default:
+            // a polynomial without coefficients is zero everywhere
+            return lo;
     }
-    if (fhi == 0.0) {
-        return hi;
-    }
-    double deriv[10];
-    poly_derivative(n, coefficients, deriv);
-    double xl = lo, xh = hi;
-    if (flo > 0.0) {
-        xl = hi;
-        xh = lo;
-    }
-    double x = (lo + hi) / 2.0;
-    double dx_old = std::fabs(hi - lo);
-    double dx = dx_old;
-    double f = poly_eval(n, coefficients, x);
-    double df = poly_eval(n - 1, deriv, x);
-    for (int it = 0; it < 128; ++it) {
-        const bool leaves = ((x - xh) * df - f) * ((x - xl) * df - f) > 0.0;
-        if (leaves || std::fabs(2.0 * f) > std::fabs(dx_old * df)) {
-            dx_old = dx;
-            dx = (xh - xl) / 2.0;
-            const double prev = x;
-            x = xl + dx;
-            if (prev == x) {
-                break;
-            }
-        } else {
-            dx_old = dx;
-            dx = f / df;
-            const double prev = x;
-            x -= dx;
-            if (prev == x) {
-                break;
-            }
-        }
-        if (std::fabs(dx) < kRootTol) {
-            break;
-        }
-        f = poly_eval(n, coefficients, x);
-        df = poly_eval(n - 1, deriv, x);
-        if (f < 0.0) {
-            xl = x;
-        } else {
-            xh = x;
-        }
-    }
-    return x;
 }
 
 double root_finding_MABK(int n, const double* coefficients, double lo, double hi) {

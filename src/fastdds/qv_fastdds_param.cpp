@@ -250,7 +250,7 @@ void set_update(const ParamSetValueData& d)
     u.name = name;
     u.file_path = path;
     u.en_able = 1;
-    QvBaseData::work_mode = CTRL_MODE_UPGRADE;
+    qv_update_enter();
 }
 
 void start_update_joint(const ParamSetValueData&)
@@ -259,7 +259,7 @@ void start_update_joint(const ParamSetValueData&)
         std::lock_guard<std::mutex> requests(machine().state_machine_mutex);
         if (!update_allowed("start_update_joint"))
             return;
-        QvBaseData::work_mode = CTRL_MODE_UPGRADE;
+        qv_update_enter();
     }
     joint_init();
 }

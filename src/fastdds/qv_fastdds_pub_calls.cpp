@@ -39,12 +39,14 @@ void qv_pub_keep_modbus_back(const ModbusBack& back)
     g_calls.modbus_back.push_back(back);
 }
 
-void qv_pub_keep_update_state(int rate)
+void qv_pub_keep_update_state(int en_able, int rate)
 {
     std::lock_guard<std::mutex> lock(g_mtx);
     g_calls.update_state++;
     keep(g_calls.update_rates);
     g_calls.update_rates.push_back(rate);
+    keep(g_calls.update_enables);
+    g_calls.update_enables.push_back(en_able);
 }
 
 void qv_pub_keep_drag_finish(int num)

@@ -22,6 +22,7 @@ struct PubCalls {
     std::vector<ModbusBack> modbus_back;
     int update_state = 0;
     std::vector<int> update_rates; // updateManage.rate at each update-state report
+    std::vector<int> update_enables; // updateManage.en_able at each update-state report
     std::vector<int> drag_finish;  // recorded points at each drag-finish report
     std::vector<std::pair<FORCE_SET_POSE, int>> six_cfg; // pose set and state of each calibration report
 };
@@ -33,6 +34,6 @@ void qv_pub_calls_clear();
 void qv_pub_keep_joint_report(int cmd, uint8_t com, int id, float value);
 void qv_pub_keep_move_reach(const MoveInfo& info);
 void qv_pub_keep_modbus_back(const ModbusBack& back);
-void qv_pub_keep_update_state(int rate);
+void qv_pub_keep_update_state(int en_able, int rate);
 void qv_pub_keep_drag_finish(int num);
 void qv_pub_keep_six_cfg(const FORCE_SET_POSE& pose, int state);

@@ -16,7 +16,7 @@
 
 #include "qv_algorithm.h"
 #include "qv_drag.h"
-#include "qv_fastdds_pub_calls.h"
+#include "qv_fastdds_pub_observer.h"
 #include "qv_fdcan_data.h"
 #include "qv_gpio.h"
 #include "qv_joint_cfg.h"

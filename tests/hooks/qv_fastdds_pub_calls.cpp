@@ -16,52 +16,55 @@ void keep(V& v)
         v.erase(v.begin(), v.begin() + kMaxCalls / 2);
 }
 
+class Recorder : public PubObserver {
+public:
+    Recorder() { g_pub_observer.store(this, std::memory_order_release); }
+    ~Recorder() override { g_pub_observer.store(nullptr, std::memory_order_release); }
+
+    void joint_report(int cmd, uint8_t com, int id, float value) override
+    {
+        std::lock_guard<std::mutex> lock(g_mtx);
+        keep(g_calls.joint_reports);
+        g_calls.joint_reports.push_back({cmd, com, id, value});
+    }
+    void move_reach(const MoveInfo& info) override
+    {
+        std::lock_guard<std::mutex> lock(g_mtx);
+        keep(g_calls.move_reach);
+        g_calls.move_reach.push_back(info);
+    }
+    void modbus_back(const ModbusBack& back) override
+    {
+        std::lock_guard<std::mutex> lock(g_mtx);
+        keep(g_calls.modbus_back);
+        g_calls.modbus_back.push_back(back);
+    }
+    void update_state(int en_able, int rate) override
+    {
+        std::lock_guard<std::mutex> lock(g_mtx);
+        g_calls.update_state++;
+        keep(g_calls.update_rates);
+        g_calls.update_rates.push_back(rate);
+        keep(g_calls.update_enables);
+        g_calls.update_enables.push_back(en_able);
+    }
+    void drag_finish(int num) override
+    {
+        std::lock_guard<std::mutex> lock(g_mtx);
+        keep(g_calls.drag_finish);
+        g_calls.drag_finish.push_back(num);
+    }
+    void six_cfg(const FORCE_SET_POSE& pose, int state) override
+    {
+        std::lock_guard<std::mutex> lock(g_mtx);
+        keep(g_calls.six_cfg);
+        g_calls.six_cfg.emplace_back(pose, state);
+    }
+};
+
+Recorder g_recorder;
+
 } // namespace
-
-void qv_pub_keep_joint_report(int cmd, uint8_t com, int id, float value)
-{
-    std::lock_guard<std::mutex> lock(g_mtx);
-    keep(g_calls.joint_reports);
-    g_calls.joint_reports.push_back({cmd, com, id, value});
-}
-
-void qv_pub_keep_move_reach(const MoveInfo& info)
-{
-    std::lock_guard<std::mutex> lock(g_mtx);
-    keep(g_calls.move_reach);
-    g_calls.move_reach.push_back(info);
-}
-
-void qv_pub_keep_modbus_back(const ModbusBack& back)
-{
-    std::lock_guard<std::mutex> lock(g_mtx);
-    keep(g_calls.modbus_back);
-    g_calls.modbus_back.push_back(back);
-}
-
-void qv_pub_keep_update_state(int en_able, int rate)
-{
-    std::lock_guard<std::mutex> lock(g_mtx);
-    g_calls.update_state++;
-    keep(g_calls.update_rates);
-    g_calls.update_rates.push_back(rate);
-    keep(g_calls.update_enables);
-    g_calls.update_enables.push_back(en_able);
-}
-
-void qv_pub_keep_drag_finish(int num)
-{
-    std::lock_guard<std::mutex> lock(g_mtx);
-    keep(g_calls.drag_finish);
-    g_calls.drag_finish.push_back(num);
-}
-
-void qv_pub_keep_six_cfg(const FORCE_SET_POSE& pose, int state)
-{
-    std::lock_guard<std::mutex> lock(g_mtx);
-    keep(g_calls.six_cfg);
-    g_calls.six_cfg.emplace_back(pose, state);
-}
 
 PubCalls qv_pub_calls()
 {

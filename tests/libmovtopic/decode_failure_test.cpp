@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,22 @@ TEST(DecodeFailure, RefusalsAreLoggedOnceASecondNotPerSample)
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_NE(log.find("ParameterConfig::ParameSetArray"), std::string::npos) << log;
+}
+
+TEST(TakeBuffer, StartsAfreshOnlyAfterASampleBeyondTheTypesBound)
+{
+    auto buffer = std::make_unique<ParameterConfig::ParameSetArray>();
+    buffer->array().resize(10);
+    const ParameterConfig::ParameSetArray* kept = buffer.get();
+    movtopic::release_oversized<ParameterConfig::ParameSetArrayPubSubType>(buffer);
+    EXPECT_EQ(buffer.get(), kept);
+    EXPECT_EQ(buffer->array().size(), 10u);
+
+    // Bound: 34776 bytes; 1000 elements of at least 84 bytes are beyond it.
+    buffer->array().resize(1000);
+    movtopic::release_oversized<ParameterConfig::ParameSetArrayPubSubType>(buffer);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->array().capacity(), 0u);
 }
 
 TEST(DecodeFailure, EmptyAndShortPayloads)

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "fastdds_test_util.h"
+#include "param_test_util.h"
 #include "qv_ending.h"
 #include "qv_fastdds.h"
 #include "qv_fastdds_pub.h"
@@ -17,32 +18,9 @@
 
 namespace {
 
-using ParameterConfig::ParamSetValueData;
-using ParameterConfig::SetValueData;
-
-SetValueData I(int v)
-{
-    SetValueData s{};
-    s.m_type = ParameterConfig::TYPE_INT_ENUM;
-    s.m_int_value = v;
-    return s;
-}
-
-SetValueData S(const std::string& v)
-{
-    SetValueData s{};
-    s.m_type = ParameterConfig::TYPE_STRING_ENUM;
-    s.m_string_value = v;
-    return s;
-}
-
-void send(const std::string& command, std::vector<SetValueData> values)
-{
-    ParamSetValueData d;
-    d.m_command = command;
-    d.m_value = std::move(values);
-    func_param_config(d);
-}
+using ptest::I;
+using ptest::S;
+using ptest::send;
 
 // Runs body in a second thread until the test's own loop is done.
 class Racer {
@@ -145,7 +123,7 @@ TEST_F(Races, DragTeachAgainstAJointMove)
         {
             Racer drag([] {
                 send("start_drag_teach", {I(1)});
-                send("stop_drag_teach", {});
+                send("stop_drag_teach");
             });
             MoveConfig::MoveJData m{};
             m.m_source_id = 5;

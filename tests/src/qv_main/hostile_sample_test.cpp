@@ -4,7 +4,6 @@
 // more than a few MB for them.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include <fastdds/dds/topic/TypeSupport.hpp>
 #include <fastdds/rtps/transport/UDPv4TransportDescriptor.h>
 
+#include "program_test_util.h"
 #include "test_wait.h"
 
 namespace {
@@ -35,23 +35,7 @@ using namespace eprosima::fastdds::dds;
 using Bytes = std::vector<uint8_t>;
 using eprosima::fastrtps::rtps::SerializedPayload_t;
 
-// Starts a program in its own process; it dies with this one.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& out_path)
-{
-    pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (chdir(cwd.c_str()) != 0 || !freopen(out_path.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
-        _exit(126);
-    setenv("MOVARC_HW", "sim", 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-}
+using progtest::spawn;
 
 int run(const std::string& cmd)
 {

@@ -14,6 +14,7 @@ std::atomic<bool> g_watch{false};
 std::atomic<size_t> g_largest{0};
 std::atomic<long long> g_live{0};
 std::atomic<long long> g_peak{0};
+std::atomic<size_t> g_fail_above{0};
 
 void raise_to(std::atomic<long long>& at, long long v)
 {
@@ -25,6 +26,11 @@ void raise_to(std::atomic<long long>& at, long long v)
 
 void* allocate(size_t size)
 {
+    const size_t limit = g_fail_above.load(std::memory_order_relaxed);
+    if (limit != 0 && size > limit && g_watch.load(std::memory_order_relaxed))
+    {
+        throw std::bad_alloc();
+    }
     void* p = std::malloc(size ? size : 1);
     if (p == nullptr)
     {
@@ -64,6 +70,12 @@ AllocationWatch::AllocationWatch()
 AllocationWatch::~AllocationWatch()
 {
     g_watch = false;
+    g_fail_above = 0;
+}
+
+void AllocationWatch::fail_above(size_t bytes)
+{
+    g_fail_above = bytes;
 }
 
 size_t AllocationWatch::largest() const

@@ -13,6 +13,9 @@ public:
     ~AllocationWatch();
     size_t largest() const;
     size_t peak() const;
+    // From now on, an allocation of more than bytes throws std::bad_alloc, as
+    // under an address-space limit.
+    void fail_above(size_t bytes);
 };
 
 #endif

@@ -311,6 +311,25 @@ TEST(DecodeFailure, RefusalsAreLoggedOnceASecondNotPerSample)
     EXPECT_NE(log.find("ParameterConfig::ParameSetArray"), std::string::npos) << log;
 }
 
+TEST(DecodeFailure, AnAllocationFailureIsARefusedSample)
+{
+    // An honest body of many small elements, decoded where memory is short.
+    const Bytes payload = hostile_body(kSequenceTypes[4], V2, Shape::MinimalElements, 64 * 1024);
+    ParameterConfig::ParameSetArrayPubSubType support;
+    auto wire = payload_of(payload);
+    ParameterConfig::ParameSetArray out;
+    testing::internal::CaptureStderr();
+    bool accepted = true;
+    {
+        AllocationWatch watch;
+        watch.fail_above(256 * 1024);
+        accepted = support.deserialize(&wire, &out);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(accepted);
+    EXPECT_NE(log.find("std::bad_alloc"), std::string::npos) << log;
+}
+
 TEST(TakeBuffer, StartsAfreshOnlyAfterASampleBeyondTheTypesBound)
 {
     auto buffer = std::make_unique<ParameterConfig::ParameSetArray>();

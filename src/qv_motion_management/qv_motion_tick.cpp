@@ -247,7 +247,12 @@ namespace {
 
 void motion_pass(int fd)
 {
-    int p = motion_control_period_ms();
+    int p;
+    {
+        // The period lives in the library, which a model change rewrites.
+        std::lock_guard<std::mutex> library(QvBaseData::force_mtx_);
+        p = motion_control_period_ms();
+    }
     uint64_t expiries = 0;
     if (read(fd, &expiries, sizeof(expiries)) != (ssize_t)sizeof(expiries)) {
         perror("read");

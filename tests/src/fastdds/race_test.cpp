@@ -4,6 +4,8 @@
 // show every write under the lock its readers hold; under AddressSanitizer a
 // mode lost between a handler's check and its install shows as a leak.
 #include <gtest/gtest.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -94,6 +96,25 @@ TEST_F(Races, RobotSelectionAgainstTheWaitConfigPoll)
             send("set_robot", {S("VO65"), S(k % 2 ? "6F" : "B"), I(6)});
         send("set_robot", {S("VO65"), S("B"), I(6)});
     }
+    EXPECT_EQ(QvBaseData::sener_type, "B");
+}
+
+TEST_F(Races, RobotSelectionAgainstTheControlTick)
+{
+    QvBaseData::work_mode = CTRL_MODE_MOTION;
+    const int timer = timerfd_create(CLOCK_MONOTONIC, 0);
+    ASSERT_GE(timer, 0);
+    itimerspec spec = {};
+    spec.it_value.tv_nsec = 1000000;
+    spec.it_interval.tv_nsec = 1000000;
+    ASSERT_EQ(timerfd_settime(timer, 0, &spec, nullptr), 0);
+    {
+        Racer motion([timer] { motion_thread_pass(timer); });
+        for (int k = 0; k < 10; k++)
+            send("set_robot", {S("VO65"), S(k % 2 ? "6F" : "B"), I(6)});
+        send("set_robot", {S("VO65"), S("B"), I(6)});
+    }
+    close(timer);
     EXPECT_EQ(QvBaseData::sener_type, "B");
 }
 

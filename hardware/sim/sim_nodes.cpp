@@ -432,7 +432,7 @@ void SimNodes::lift_frame(const CanFdDataCmd& f, SimBridge& bridge) {
         if (j.enabled) j.target = get32(d) / 10000.0;
         uint8_t p[15] = {};
         put32(p, (uint32_t)drive_current(m, j));
-        put32(p + 4, (uint32_t)sat32(j.speed));
+        put32(p + 4, (uint32_t)sat32(j.speed * 100.0 / 6.0));
         put32(p + 8, (uint32_t)sat32(j.pos * 10000.0));
         p[12] = j.enabled ? 1 : 0;
         put16(p + 13, j.err);

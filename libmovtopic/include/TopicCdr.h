@@ -13,6 +13,7 @@
 #ifndef MOVTOPIC_TOPIC_CDR_H
 #define MOVTOPIC_TOPIC_CDR_H
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,8 @@ template<class T>
 size_t calculate_serialized_size(CdrSizeCalculator& calculator, const T& data, size_t& current_alignment);
 template<class T>
 void serialize_key(XCdr& scdr, const T& data);
+template<class T>
+size_t min_serialized_size(CdrVersion version);
 
 namespace detail {
 
@@ -312,7 +315,8 @@ private:
     // Reads a DHEADER that must fit in what remains; returns the end offset.
     size_t read_dheader();
     void finish_delimited(size_t end);
-    uint32_t read_count();
+    // A count that the remaining bytes can hold at min_element_size each.
+    uint32_t read_count(size_t min_element_size);
 
     void serialize_string(const std::string& value);
     void deserialize_string(std::string& value);
@@ -408,12 +412,13 @@ private:
         if constexpr (detail::is_struct<T>)
         {
             const size_t end = delimited() ? read_dheader() : 0;
-            const uint32_t count = read_count();
+            const uint32_t count = read_count(min_serialized_size<T>(version_));
+            // Grown as elements arrive, so memory follows the bytes really read.
             value.clear();
-            value.resize(count);
-            for (T& element : value)
+            for (uint32_t i = 0; i < count; ++i)
             {
-                deserialize(element);
+                value.emplace_back();
+                deserialize(value.back());
             }
             if (delimited())
             {
@@ -423,7 +428,7 @@ private:
         else
         {
             static_assert(std::is_same<T, uint8_t>::value, "sequence element outside the schema");
-            const uint32_t count = read_count();
+            const uint32_t count = read_count(1);
             value.resize(count);
             if (count != 0)
             {
@@ -448,6 +453,16 @@ public:
         , encoding_(version == CdrVersion::XCDRv2 ? EncodingAlgorithmFlag::DELIMIT_CDR2
                                                   : EncodingAlgorithmFlag::PLAIN_CDR)
     {
+    }
+
+    // A calculator of the fewest bytes any encoding of a value can take: no
+    // padding, strings without their terminator. Applied to a default value
+    // (empty strings and sequences) it gives the minimum wire size of a type.
+    static CdrSizeCalculator lower_bound(CdrVersion version)
+    {
+        CdrSizeCalculator calculator(version);
+        calculator.lower_bound_ = true;
+        return calculator;
     }
 
     CdrVersion get_cdr_version() const
@@ -495,7 +510,7 @@ public:
         {
             const size_t start = current_alignment;
             word(current_alignment);
-            current_alignment += data.size() + 1;
+            current_alignment += lower_bound_ ? data.size() : data.size() + 1;
             return current_alignment - start;
         }
         else if constexpr (detail::is_std_array<T>::value)
@@ -515,9 +530,9 @@ public:
 
 private:
     // Pad to 4 and count one 4-byte value; returns both.
-    static size_t word(size_t& current_alignment)
+    size_t word(size_t& current_alignment) const
     {
-        const size_t pad = (4 - (current_alignment & 3)) & 3;
+        const size_t pad = lower_bound_ ? 0 : (4 - (current_alignment & 3)) & 3;
         current_alignment += pad + 4;
         return pad + 4;
     }
@@ -539,7 +554,7 @@ private:
         }
         else if constexpr (detail::is_word<T>)
         {
-            current_alignment += (4 - (current_alignment & 3)) & 3;
+            current_alignment += lower_bound_ ? 0 : (4 - (current_alignment & 3)) & 3;
             current_alignment += 4 * N;
         }
         else
@@ -576,7 +591,28 @@ private:
 
     CdrVersion version_;
     EncodingAlgorithmFlag encoding_;
+    bool lower_bound_ = false;
 };
+
+// Fewest bytes one element of type T takes on the wire. An XCDR2 struct can be
+// its DHEADER alone (an empty body leaves every member at its default); an
+// XCDR1 struct is at least its members' minimum sizes added up.
+template<class T>
+size_t min_serialized_size(CdrVersion version)
+{
+    static_assert(detail::is_struct<T>, "only struct elements need a minimum");
+    if (version == CdrVersion::XCDRv2)
+    {
+        return 4;
+    }
+    static const size_t xcdr1 = []
+    {
+        CdrSizeCalculator calculator = CdrSizeCalculator::lower_bound(CdrVersion::XCDRv1);
+        size_t alignment = 0;
+        return std::max<size_t>(1, calculate_serialized_size(calculator, T(), alignment));
+    }();
+    return xcdr1;
+}
 
 }  // namespace fastcdr
 }  // namespace eprosima

@@ -7,9 +7,15 @@
 #ifndef MOVTOPIC_TOPIC_TYPE_SUPPORT_H
 #define MOVTOPIC_TOPIC_TYPE_SUPPORT_H
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <iostream>
+#include <limits>
+#include <memory>
 
 #include <fastdds/dds/core/policy/QosPolicies.hpp>
 #include <fastdds/dds/topic/TopicDataType.hpp>
@@ -76,8 +82,16 @@ public:
             payload->encapsulation = deser.endianness() == Cdr::BIG_ENDIANNESS ? CDR_BE : CDR_LE;
             eprosima::fastcdr::deserialize(deser, *static_cast<Sample*>(data));
         }
-        catch (const eprosima::fastcdr::exception::Exception&)
+        catch (const eprosima::fastcdr::exception::Exception& e)
         {
+            refused(e.what());
+            return false;
+        }
+        catch (const std::exception& e)
+        {
+            // bad_alloc or length_error from a payload we could not hold:
+            // a refused sample, never the end of the process.
+            refused(e.what());
             return false;
         }
         return true;
@@ -164,9 +178,42 @@ private:
                    : eprosima::fastcdr::CdrVersion::XCDRv2;
     }
 
+    // One line a second at most: a peer flooding bad samples must not flood the log.
+    void refused(const char* why)
+    {
+        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+        const uint32_t count = refused_since_report_.fetch_add(1, std::memory_order_relaxed) + 1;
+        int64_t last = last_report_ms_.load(std::memory_order_relaxed);
+        if (now - last < 1000 || !last_report_ms_.compare_exchange_strong(last, now, std::memory_order_relaxed))
+        {
+            return;
+        }
+        refused_since_report_.fetch_sub(count, std::memory_order_relaxed);
+        std::cerr << "movtopic: refused " << count << " sample(s) of " << getName() << ": " << why << std::endl;
+    }
+
     MD5 m_md5;
     unsigned char* m_keyBuffer;
+    std::atomic<int64_t> last_report_ms_{std::numeric_limits<int64_t>::min() / 2};
+    std::atomic<uint32_t> refused_since_report_{0};
 };
+
+// A reused take buffer keeps the capacity of the largest sample it ever held;
+// after one beyond the type's nominal bound (or a refused one that left part of
+// itself behind) it starts afresh, so one oversized sample costs nothing later.
+template<class PubSubType, class Sample>
+void release_oversized(std::unique_ptr<Sample>& take_buffer)
+{
+    eprosima::fastcdr::CdrSizeCalculator calculator(eprosima::fastcdr::CdrVersion::XCDRv2);
+    size_t alignment = 0;
+    if (eprosima::fastcdr::calculate_serialized_size(calculator, *take_buffer, alignment) >
+        PubSubType::max_serialized_size)
+    {
+        take_buffer.reset(new Sample());
+    }
+}
 
 }  // namespace movtopic
 

@@ -196,13 +196,18 @@ struct QVFastddsPubSub::Slot
     void Listener::on_data_available(DataReader* reader)                                              \
     {                                                                                                 \
         SampleInfo info;                                                                              \
-        if (reader->take_next_sample(take_buffer_.get(), &info) != ReturnCode_t::RETCODE_OK ||        \
-            !info.valid_data)                                                                         \
+        const bool taken = reader->take_next_sample(take_buffer_.get(), &info) == ReturnCode_t::RETCODE_OK && \
+                           info.valid_data;                                                           \
+        Module::Record record{};                                                                      \
+        if (taken)                                                                                    \
+        {                                                                                             \
+            movtopic::to_record(*take_buffer_, record);                                               \
+        }                                                                                             \
+        movtopic::release_oversized<Module::Type##PubSubType>(take_buffer_);                          \
+        if (!taken)                                                                                   \
         {                                                                                             \
             return;                                                                                   \
         }                                                                                             \
-        Module::Record record{};                                                                      \
-        movtopic::to_record(*take_buffer_, record);                                                   \
         /* Held across the call, so that SetCallBack waits for a running one. */                      \
         std::lock_guard<std::recursive_mutex> lock(callback_mutex_);                                            \
         if (callback_)                                                                                \

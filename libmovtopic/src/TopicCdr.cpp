@@ -168,12 +168,12 @@ void XCdr::finish_delimited(size_t end)
     }
 }
 
-uint32_t XCdr::read_count()
+uint32_t XCdr::read_count(size_t min_element_size)
 {
     const uint32_t count = read_u32();
-    // Every element takes at least one byte, so a larger count cannot be
-    // honest; checking before resize keeps a hostile count from allocating.
-    if (count > remaining())
+    // A count the remaining bytes cannot hold is not honest; refusing it here
+    // keeps a peer's count from sizing anything.
+    if (count > remaining() / min_element_size)
     {
         throw exception::NotEnoughMemoryException("sequence count runs past the payload");
     }

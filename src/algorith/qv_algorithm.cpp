@@ -7,7 +7,7 @@
 #include "force_sensor_drag.h"
 #include "libalgo_interface.h"
 #include "qvBase.h"
-#include "qv_algorithm_calls.h"
+#include "qv_algorithm_observer.h"
 #include "qv_algorithm_units.h"
 #include "qv_log.h"
 #include "robot_default_params.h"

@@ -16,7 +16,7 @@
 
 #include "qv_algorithm.h"
 #include "qv_drag.h"
-#include "qv_fastdds_pub_calls.h"
+#include "qv_fastdds_pub_observer.h"
 #include "qv_fdcan_data.h"
 #include "qv_gpio.h"
 #include "qv_joint_cfg.h"
@@ -542,7 +542,7 @@ void pub_move_reach(MoveInfo move_info)
 void pub_update_state()
 {
     const UPDATE_MANAGE& u = QvBaseData::updateManage;
-    qv_pub_keep_update_state(u.rate);
+    qv_pub_keep_update_state(u.en_able, u.rate);
     ParameterConfig::ParamSetValueData d;
     d.m_command = "update_state";
     ParameterConfig::SetValueData v{};

@@ -11,7 +11,7 @@
 
 #include "qv_ending.h"
 #include "qv_fastdds.h"
-#include "qv_fastdds_pub_calls.h"
+#include "qv_fastdds_pub_observer.h"
 #include "qv_joint_regsiters.h"
 #include "qv_log.h"
 #include "qv_six_force.h"

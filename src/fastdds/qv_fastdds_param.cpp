@@ -256,7 +256,7 @@ void set_update(const ParamSetValueData& d)
     u.name = name;
     u.file_path = path;
     u.en_able = 1;
-    QvBaseData::work_mode = CTRL_MODE_UPGRADE;
+    qv_update_enter();
 }
 
 void start_update_joint(const ParamSetValueData&)
@@ -265,7 +265,7 @@ void start_update_joint(const ParamSetValueData&)
         std::lock_guard<std::mutex> requests(machine().state_machine_mutex);
         if (!update_allowed("start_update_joint"))
             return;
-        QvBaseData::work_mode = CTRL_MODE_UPGRADE;
+        qv_update_enter();
     }
     joint_init();
 }
@@ -463,21 +463,30 @@ void get_soft_version(const ParamSetValueData&)
     pub_version(version);
 }
 
+// The tool, the reach key and the hand settings are read by the control tick
+// and the bus parser under the library lock; they are written under it too.
+void use_tool(int device)
+{
+    std::lock_guard<std::mutex> library(qv_algo_library_mutex());
+    QvBaseData::toolDevice = device;
+}
+
 void use_gripper()
 {
     ending_write_reg(ENDING_REG_OUTPUT_CHANNEL, 1);
-    QvBaseData::toolDevice = 1;
+    use_tool(1);
     ending_read_data(ENDING_REG_GRIPPER_STATE, 8);
 }
 
 void use_hand()
 {
     ending_write_reg(ENDING_REG_OUTPUT_CHANNEL, 2);
-    QvBaseData::toolDevice = 2;
+    use_tool(2);
 }
 
 void reach_key(uint32_t source, int32_t move_id)
 {
+    std::lock_guard<std::mutex> library(qv_algo_library_mutex());
     QvBaseData::gripper_reach_info_pub = {source, (uint32_t)move_id, 0};
 }
 
@@ -559,6 +568,7 @@ void set_hand_speed(const ParamSetValueData& d)
 {
     if (!at_least(d, 1))
         return;
+    std::lock_guard<std::mutex> library(qv_algo_library_mutex());
     QvBaseData::ending_status.hand_speed = (uint16_t)d.m_value[0].m_int_value;
 }
 
@@ -567,7 +577,10 @@ void set_hand_force(const ParamSetValueData& d)
     if (!at_least(d, 1))
         return;
     int32_t force = d.m_value[0].m_int_value;
-    QvBaseData::ending_status.hand_force = (uint16_t)force;
+    {
+        std::lock_guard<std::mutex> library(qv_algo_library_mutex());
+        QvBaseData::ending_status.hand_force = (uint16_t)force;
+    }
     use_hand();
     ending_write_reg(ENDING_REG_HAND_FORCE, force);
 }

@@ -184,6 +184,8 @@ void drag_teach_config(DragTeachMode mode)
     }
     qvMotionDrag* m = new qvMotionDrag(mode);
     m->start();
+    // Held as the handlers hold it between their check and their install.
+    std::lock_guard<std::mutex> requests(sm.state_machine_mutex);
     std::lock_guard<std::mutex> lock(sm.Mutex);
     if (sm.currentMontion == nullptr) {
         sm.currentMontion = m;

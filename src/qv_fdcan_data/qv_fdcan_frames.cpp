@@ -79,7 +79,7 @@ int radio_register(ARM_DEVICE device, uint8_t id, const uint8_t slot[RADIO_REGIS
     CanFdDataCmd r = qv_fdcan_record(CANID_RADIO_REGISTER, RADIO_REGISTER_LEN, (uint8_t)device, 2, nullptr);
     uint8_t sel = register_slots(r.data, id, slot);
     r.data[RADIO_REGISTER_LEN - 1] = sel;
-    if (tool_area)
+    if (tool_area && device == ARM_DEVICE1)
         ending_data_handle(CANID_RADIO_REGISTER, sel, r.data + RADIO_REGISTER_TOOL_AREA);
     push(r);
     return 0;
@@ -174,7 +174,8 @@ int funcRadioFdcan2StatusRead(int joint_id)
     CanFdDataCmd r = qv_fdcan_record(CANID_RADIO_STATUS_READ, RADIO_STATUS_READ_LEN, ARM_DEVICE2, 2, nullptr);
     uint8_t sel = joint_id == 255 ? RADIO_SEL_ALL : (uint8_t)(joint_id + RADIO_SEL_ONE_JOINT);
     r.data[RADIO_STATUS_READ_LEN - 1] = sel;
-    ending_data_handle(CANID_RADIO_STATUS_READ, sel, r.data);
+    // No tool board on the second bus: its tool area stays empty, and a pending
+    // tool-board request waits for a first-bus frame.
     push(r);
     return 0;
 }

@@ -13,6 +13,10 @@
 namespace {
 
 constexpr auto kBootPause = std::chrono::milliseconds(100);
+
+// A drive reports its speed in 0.06 degree per second, the unit of its speed
+// limit register, in the radio status and the general status alike.
+float drive_speed(int32_t raw) { return (float)raw / 100.0f * 6.0f; }
 constexpr int kFifoLogLevel = 28;
 
 template <typename T>
@@ -92,7 +96,7 @@ void radio_status(uint8_t com, int n, const uint8_t* payload)
     J->online = true;
     float sign = J->direction != 0 ? -1.0f : 1.0f;
     J->pos = sign * (float)s.pos / 10000.0f;
-    J->speed = sign * (float)s.speed / 100.0f * 6.0f;
+    J->speed = sign * drive_speed(s.speed);
     J->voltage = s.voltage / 100.0f;
     J->temperature = s.temperature / 10.0f;
     if (com == ARM_DEVICE1)
@@ -153,7 +157,7 @@ void general_pos_reply(int n, const uint8_t* payload)
     J.current = (float)s.current;
     J.err_flag = s.err;
     J.online = true;
-    J.speed = (float)s.speed * 100.0f * 6.0f;
+    J.speed = drive_speed(s.speed);
     J.pos = (float)s.pos / 10000.0f;
 }
 

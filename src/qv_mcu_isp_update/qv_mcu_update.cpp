@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,22 @@ bool qv_update_name_known(const std::string& name)
     return name == "tool" || name == "coprocessor";
 }
 
+namespace {
+
+// The work mode before UPGRADE; written by the command handler, read by the
+// motion thread once the job has ended.
+std::atomic<int> g_resume_mode{CTRL_MODE_IDL};
+
+} // namespace
+
+void qv_update_enter()
+{
+    const CtrlWorkMode mode = QvBaseData::work_mode;
+    if (mode != CTRL_MODE_UPGRADE)
+        g_resume_mode = mode;
+    QvBaseData::work_mode = CTRL_MODE_UPGRADE;
+}
+
 void qv_update_dispatch()
 {
     UPDATE_MANAGE& u = QvBaseData::updateManage;
@@ -125,13 +142,24 @@ void qv_update_dispatch()
         return;
     const std::string name = u.name;
     const std::string path = u.file_path;
+    u.rate = 0;
+    int rc = -1;
     if (!qv_update_name_known(name))
         QV_LOG(ELOG_LVL_ERROR, "update name %s unknown", name.c_str());
     else if (name.compare(0, 5, "joint") == 0)
-        joint_update(name[5] - '0', path.c_str());
+        rc = joint_update(name[5] - '0', path.c_str());
     else if (name == "tool")
-        end_update(path.c_str());
+        rc = end_update(path.c_str());
     else if (name == "coprocessor")
-        mcu_update(path.c_str());
-    u.en_able = 0;
+        rc = mcu_update(path.c_str());
+    // Every ending reaches the peer once: done at 100, or failed at the rate
+    // reached (a job refused before its device was touched has said so).
+    if (u.en_able) {
+        u.en_able = 0;
+        if (rc == 0)
+            u.rate = 100;
+        pub_update_state();
+    }
+    QvBaseData::work_mode = static_cast<CtrlWorkMode>(g_resume_mode.load());
+    QV_LOG(ELOG_LVL_INFO, "update %s ended %d, work mode %d", name.c_str(), rc, (int)QvBaseData::work_mode);
 }

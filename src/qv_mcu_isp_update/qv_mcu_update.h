@@ -45,6 +45,10 @@ void qv_update_refused();
 // True for a job qv_update_dispatch knows: "joint1" to "joint7", "tool", "coprocessor".
 bool qv_update_name_known(const std::string& name);
 
+// Switches the work mode to UPGRADE, keeping the mode to return to.
+void qv_update_enter();
+
 // Runs the job that updateManage names when one is requested, then clears
-// the request.
+// the request, reports how the job ended and returns to the work mode that
+// was left for UPGRADE.
 void qv_update_dispatch();

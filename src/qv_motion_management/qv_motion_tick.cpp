@@ -164,6 +164,8 @@ void motion_collision_stop()
 
 int motion_simulation_pass()
 {
+    // The modes enter the library, as in the control tick.
+    std::lock_guard<std::mutex> library(QvBaseData::force_mtx_);
     qvStateMachine& sm = QvBaseData::qvMotionHandle;
     std::lock_guard<std::mutex> requests(sm.state_machine_mutex);
     keep_joint_feedback();
@@ -245,7 +247,12 @@ namespace {
 
 void motion_pass(int fd)
 {
-    int p = motion_control_period_ms();
+    int p;
+    {
+        // The period lives in the library, which a model change rewrites.
+        std::lock_guard<std::mutex> library(QvBaseData::force_mtx_);
+        p = motion_control_period_ms();
+    }
     uint64_t expiries = 0;
     if (read(fd, &expiries, sizeof(expiries)) != (ssize_t)sizeof(expiries)) {
         perror("read");
@@ -280,7 +287,11 @@ void motion_thread_pass(int timer_fd)
     }
     switch (QvBaseData::work_mode) {
     case CTRL_MODE_WAIT_CFG:
-        funcRadioStatusRead();
+        {
+            // The poll reads the tool and sensor settings that set_robot writes.
+            std::lock_guard<std::mutex> force(QvBaseData::force_mtx_);
+            funcRadioStatusRead();
+        }
         send_fdcan_data(&fifo0, &fifo1);
         if (fifo0 > 2)
             std::this_thread::sleep_for(std::chrono::microseconds(500));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fastdds_test_util.h"
+#include "param_test_util.h"
 #include "qv_drag.h"
 #include "qv_fastdds.h"
 
@@ -24,37 +25,10 @@ using ParameterConfig::SetValueData;
 
 // ---------------------------------------------------------------- requests
 
-SetValueData I(int v)
-{
-    SetValueData s{};
-    s.m_type = ParameterConfig::TYPE_INT_ENUM;
-    s.m_int_value = v;
-    return s;
-}
-
-SetValueData F(float v)
-{
-    SetValueData s{};
-    s.m_type = ParameterConfig::TYPE_FLOAT_ENUM;
-    s.m_float_value = v;
-    return s;
-}
-
-SetValueData S(const std::string& v)
-{
-    SetValueData s{};
-    s.m_type = ParameterConfig::TYPE_STRING_ENUM;
-    s.m_string_value = v;
-    return s;
-}
-
-void send(const std::string& command, std::vector<SetValueData> values = {})
-{
-    ParamSetValueData d;
-    d.m_command = command;
-    d.m_value = std::move(values);
-    func_param_config(d);
-}
+using ptest::F;
+using ptest::I;
+using ptest::S;
+using ptest::send;
 
 std::vector<SetValueData> ints(std::initializer_list<int> v)
 {

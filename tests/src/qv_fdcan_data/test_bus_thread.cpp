@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -12,6 +13,8 @@
 #include "qv_fdcan_data.h"
 #include "qv_fdcan_thread.h"
 #include "qv_gpio.h"
+#include "qv_ending.h"
+#include "qv_joint_otg_thread.h"
 #include "sim_arm.h"
 
 using namespace bustest;
@@ -242,4 +245,35 @@ TEST_F(BusThread, OutsideMotionTheThreadBarelyUsesTheCpu)
     double used = thread_cpu_seconds() - cpu0;
     EXPECT_LT(used, 0.2);
     EXPECT_EQ(qv_sim::bridge().exchanges(), before);
+}
+
+// The expansion-axis thread probes a configured but silent joint on the second
+// bus every 2 ms; tool-board writes meanwhile must all reach the tool board.
+TEST_F(BusThread, ToolBoardWritesAllLandWhileASilentExpansionJointIsProbed)
+{
+    bring_up();
+    ASSERT_TRUE(wait_for(all_enabled, 2000));
+    QvBaseData::custom_arm_info.mode = CUSTOM_EXPAND_MODE_JOINT;
+    QvBaseData::custom_arm_info.expand_id = 6;
+    QvBaseData::custom_arm_info.online = false;
+    std::atomic<bool> probing{true};
+    std::thread expansion([&] {
+        while (probing) {
+            fdcan2_pass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(FDCAN2_PERIOD_MS));
+        }
+    });
+    int landed = 0;
+    const int writes = 100;
+    for (int k = 0; k < writes; k++) {
+        const uint8_t reg = (uint8_t)(170 + k % 30);
+        const uint16_t value = (uint16_t)(1000 + k);
+        ending_write_data(reg, 1, &value);
+        if (wait_for([&] { return qv_sim::nodes().tool_register(reg) == value; }, 100))
+            landed++;
+    }
+    probing = false;
+    expansion.join();
+    EXPECT_EQ(landed, writes);
+    EXPECT_GT(qv_sim::bridge().exchanges(), 0u);
 }

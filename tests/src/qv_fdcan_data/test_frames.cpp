@@ -299,6 +299,21 @@ TEST_F(Frames, BusOtherThanOneOrTwoIsLoggedAndNothingQueued)
     EXPECT_EQ(QvBaseData::queue_ending_cmd.size(), 1u);
 }
 
+TEST_F(Frames, SecondBusFramesLeaveToolBoardRequestsPending)
+{
+    ending_read_data(2, 1);
+    funcRadioFdcan2StatusRead(255);
+    funcRadioFdcan2StatusRead(1);
+    funcRadioRegisterRead(ARM_DEVICE2, 255, 70, 2);
+    for (const CanFdDataCmd& r : drain(QvBaseData::queue_canfd1_cmd))
+        EXPECT_EQ(r.can_id == CANID_RADIO_REGISTER ? bytes_of(r, 50, 3) : bytes_of(r, 0, 3), Bytes(3, 0));
+    ASSERT_FALSE(QvBaseData::queue_ending_cmd.empty());
+    // The next first-bus frame with a tool area carries it.
+    funcRadioRegisterRead(ARM_DEVICE1, 255, 70, 2);
+    EXPECT_EQ(bytes_of(only(QvBaseData::queue_canfd0_cmd), 50, 3), (Bytes{1, 2, 1}));
+    EXPECT_TRUE(QvBaseData::queue_ending_cmd.empty());
+}
+
 TEST_F(Frames, BridgeFramesAndSecondBusRadioFrames)
 {
     funcWriteToMcuValue(1, 1, 5);

@@ -208,6 +208,8 @@ TEST_F(Parse, GeneralStatusRepliesOnlyFromTheSecondBus)
     EXPECT_EQ(a.en_flag, 1);
     EXPECT_EQ(a.err_flag, 0x20);
     EXPECT_FLOAT_EQ(a.current, 16.0f);
+    // 2 in 0.06 degree per second, the unit the radio status uses too.
+    EXPECT_FLOAT_EQ(a.speed, 0.12f);
     const JointInfo& b = QvBaseData::fdcan2_info[2];
     EXPECT_FALSE(b.online); // the state reply leaves it
     EXPECT_EQ(b.err_flag, 1);

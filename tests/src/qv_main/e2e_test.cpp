@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_test_util.h"
 #include "test_wait.h"
 #include "libalgo_interface.h"
 #include "qv_algorithm.h"
@@ -42,23 +43,7 @@ std::string slurp(const std::string& path)
     return ss.str();
 }
 
-// Starts a program in its own process; it dies with this one.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& out_path)
-{
-    pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (chdir(cwd.c_str()) != 0 || !freopen(out_path.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
-        _exit(126);
-    setenv("MOVARC_HW", "sim", 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-}
+using progtest::spawn;
 
 void stop_child(pid_t& pid, int sig)
 {

@@ -1,10 +1,12 @@
 // Firmware update of the tool board through its bus bootloader, on the
 // simulated arm.
+#include <algorithm>
 #include <chrono>
 
 #include "../qv_mcu_isp_update/update_test_util.h"
 #include "qv_fdcan_data.h"
 #include "qv_mcu_end_update.h"
+#include "qv_mcu_update.h"
 
 namespace {
 
@@ -109,6 +111,46 @@ TEST_F(EndUpdate, RefusedImageLeavesTheBoardInItsApplication)
     }
     EXPECT_TRUE(qv_sim::bridge().take_received_records().empty());
     EXPECT_EQ(qv_sim::nodes().tool_state(), qv_sim::NodeState::Application);
+}
+
+// Through the dispatcher of the UPGRADE work mode, as a peer's request runs:
+// every ending is reported once with en_able 0, and the controller goes back
+// to the work mode it left.
+TEST_F(EndUpdate, EveryEndingIsReportedOnceAndTheWorkModeReturns)
+{
+    struct Case {
+        const char* what;
+        void (*set)(qv_sim::SimNodes::UpdateFaults&);
+        bool missing_file;
+        int final_rate;
+    };
+    const Case cases[] = {
+        {"Success", [](qv_sim::SimNodes::UpdateFaults&) {}, false, 100},
+        {"HandshakeUnanswered", [](qv_sim::SimNodes::UpdateFaults& f) { f.wrong_fourth_byte = true; }, false, 0},
+        {"BlockUnacknowledged", [](qv_sim::SimNodes::UpdateFaults& f) { f.missing_block_ack = 0; }, false, 5},
+        {"ImageRefused", [](qv_sim::SimNodes::UpdateFaults&) {}, true, 0},
+    };
+    for (const Case& c : cases) {
+        fault(c.set);
+        qv_pub_calls_clear();
+        QvBaseData::work_mode = CTRL_MODE_MOTION;
+        QvBaseData::updateManage.rate = 42; // left from an earlier job
+        QvBaseData::updateManage.name = "tool";
+        QvBaseData::updateManage.file_path = c.missing_file ? dir_ + "/missing.bin" : file_;
+        QvBaseData::updateManage.en_able = 1;
+        qv_update_enter();
+        ASSERT_EQ(QvBaseData::work_mode, CTRL_MODE_UPGRADE);
+        qv_update_dispatch();
+        const PubCalls calls = qv_pub_calls();
+        ASSERT_FALSE(calls.update_enables.empty()) << c.what;
+        EXPECT_EQ(calls.update_enables.back(), 0) << c.what;
+        EXPECT_EQ(calls.update_rates.back(), c.final_rate) << c.what;
+        EXPECT_EQ(std::count(calls.update_enables.begin(), calls.update_enables.end(), 0), 1) << c.what;
+        EXPECT_EQ(QvBaseData::work_mode, CTRL_MODE_MOTION) << c.what;
+        EXPECT_EQ(QvBaseData::updateManage.en_able, 0) << c.what;
+        qv_sim::nodes().set_update_faults({});
+    }
+    QvBaseData::work_mode = CTRL_MODE_IDL;
 }
 
 } // namespace

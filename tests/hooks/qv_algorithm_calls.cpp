@@ -20,23 +20,34 @@ void keep(std::vector<T>& v, const T& c)
 }
 } // namespace
 
-void qv_algorithm_keep_force(const float* joints, const float* force)
-{
-    ForceCall c = {};
-    if (joints != nullptr)
-        std::memcpy(c.joints, joints, sizeof(c.joints));
-    if (force != nullptr)
-        std::memcpy(c.force, force, sizeof(c.force));
-    keep(g_force_calls, c);
-}
+namespace {
 
-void qv_algorithm_keep_limit(LimitKind kind, const float* values)
-{
-    LimitCall c = {kind, {}};
-    if (values != nullptr)
-        std::memcpy(c.values, values, sizeof(c.values));
-    keep(g_limit_calls, c);
-}
+class Recorder : public AlgorithmObserver {
+public:
+    Recorder() { g_algorithm_observer.store(this, std::memory_order_release); }
+    ~Recorder() override { g_algorithm_observer.store(nullptr, std::memory_order_release); }
+
+    void force(const float* joints, const float* force) override
+    {
+        ForceCall c = {};
+        if (joints != nullptr)
+            std::memcpy(c.joints, joints, sizeof(c.joints));
+        if (force != nullptr)
+            std::memcpy(c.force, force, sizeof(c.force));
+        keep(g_force_calls, c);
+    }
+    void limit(LimitKind kind, const float* values) override
+    {
+        LimitCall c = {kind, {}};
+        if (values != nullptr)
+            std::memcpy(c.values, values, sizeof(c.values));
+        keep(g_limit_calls, c);
+    }
+};
+
+Recorder g_recorder;
+
+} // namespace
 
 std::vector<ForceCall> qv_algorithm_force_calls()
 {

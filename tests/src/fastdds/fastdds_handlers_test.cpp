@@ -183,10 +183,11 @@ TEST_F(MotionHandlers, JogAndStepValidation)
     func_move_teach_step(s);
     EXPECT_EQ(mode_number(), WORK_MODE_TRAJECTORY);
     EXPECT_EQ(mode_status(), CONFIG);
-    // a step while a mode runs is dropped
+    // a step while a mode runs is refused with a failed report
     qv_pub_calls_clear();
     func_move_teach_step(s);
-    EXPECT_TRUE(qv_pub_calls().move_reach.empty());
+    ASSERT_EQ(qv_pub_calls().move_reach.size(), 1u);
+    EXPECT_EQ(qv_pub_calls().move_reach[0].connect, MOVE_REACH_FAILED);
 }
 
 TEST_F(MotionHandlers, StopPauseContinueByModeAndStatus)
@@ -324,6 +325,8 @@ TEST_F(ConfigHandlers, JointNumbersAreRangeChecked)
 
 TEST_F(ConfigHandlers, EnableOneAndAll)
 {
+    for (int i = 0; i < 6; i++)
+        QvBaseData::joint_info[i].en_flag = 0;
     QvBaseData::joint_info[1].brake = 0;
     func_joint_config(joint_cmd(9, 1, 1));
     EXPECT_TRUE(gQueueJointEnable.empty());

@@ -357,9 +357,10 @@ private:
     bool latest_status(Arm::ArmStatusData& s, int timeout_ms);
 
     // Publishes once the topic's writer has seen the controller's reader.
+    // move: the source and id of a move or step, whose sending is noted.
     template<class Record>
     int send(uint8_t (QVFastddsPubSub::*publish)(Record), const std::atomic<bool>& connected, const char* topic,
-             const Record& r);
+             const Record& r, const std::pair<int32_t, int32_t>* move = nullptr);
 
     int cmd_answer(const Args& a);
     int cmd_set_robot(const Args& a);
@@ -491,7 +492,7 @@ bool Session::latest_status(Arm::ArmStatusData& s, int timeout_ms)
 
 template<class Record>
 int Session::send(uint8_t (QVFastddsPubSub::*publish)(Record), const std::atomic<bool>& connected, const char* topic,
-                  const Record& r)
+                  const Record& r, const std::pair<int32_t, int32_t>* move)
 {
     if (matched_.count(topic) == 0)
     {
@@ -501,6 +502,10 @@ int Session::send(uint8_t (QVFastddsPubSub::*publish)(Record), const std::atomic
             return kTimeout;
         }
         matched_.insert(topic);
+    }
+    if (move != nullptr)
+    {
+        sent_move(move->first, move->second);
     }
     const uint8_t rc = (facade_.*publish)(r);
     if (rc > 1)
@@ -793,8 +798,9 @@ int Session::cmd_movej(const Args& a)
     {
         return kSetupFailed;
     }
-    sent_move(m.m_source_id, m.m_id);
-    const int rc = send(&QVFastddsPubSub::movej_publish, facade_.movej_pub_listener.first_connected, "movejtopic", m);
+    const std::pair<int32_t, int32_t> key(m.m_source_id, m.m_id);
+    const int rc =
+        send(&QVFastddsPubSub::movej_publish, facade_.movej_pub_listener.first_connected, "movejtopic", m, &key);
     if (rc == kDone)
     {
         std::lock_guard<std::mutex> lock(out_mutex_);
@@ -841,8 +847,9 @@ int Session::cmd_movel(const Args& a)
     {
         return kSetupFailed;
     }
-    sent_move(m.m_source_id, m.m_id);
-    const int rc = send(&QVFastddsPubSub::movel_publish, facade_.movel_pub_listener.first_connected, "moveltopic", m);
+    const std::pair<int32_t, int32_t> key(m.m_source_id, m.m_id);
+    const int rc =
+        send(&QVFastddsPubSub::movel_publish, facade_.movel_pub_listener.first_connected, "moveltopic", m, &key);
     if (rc == kDone)
     {
         std::lock_guard<std::mutex> lock(out_mutex_);
@@ -966,9 +973,9 @@ int Session::cmd_jog(const Args& a, bool step)
     {
         return kSetupFailed;
     }
-    sent_move(t.m_source_id, 0);
+    const std::pair<int32_t, int32_t> key(t.m_source_id, 0);
     return send(&QVFastddsPubSub::move_teach_step_publish, facade_.moveteachstep_pub_listener.first_connected,
-                "moveteachsteptopic", t);
+                "moveteachsteptopic", t, &key);
 }
 
 int Session::cmd_config(const std::string& name)

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "qvBase.h"
+#include "qv_fdcan_data.h"
 #include "qv_log.h"
 #include "qv_motion_management.h"
 
@@ -23,7 +24,8 @@ bool arm_not_ready(char* why, size_t size)
     }
     for (int i = 0; i < qv_dof10(); i++) {
         const JointInfo& j = QvBaseData::joint_info[i];
-        if (!j.online)
+        // The bridge flags a joint whose frames it lost: off line as well.
+        if (!j.online || j.err_flag == JOINT_ERR_FRAME_LOST)
             snprintf(why, size, "joint %d is offline", i + 1);
         else if (j.err_flag != 0)
             snprintf(why, size, "joint %d is in error 0x%x", i + 1, (unsigned)j.err_flag);

@@ -22,7 +22,9 @@
 //   jog, step    jog a joint or a Cartesian axis, or take one step
 //   stop, slowstop, estop, pause, continue, jogstop
 //   status       print the arm status once, every MS, or one line per sample
-//   reach        wait for the motion to finish, printing the reach reports
+//   reach        wait for the motion to finish, printing the reach reports;
+//                a failure that comes at once for a move just sent is the
+//                controller refusing it, printed as "refused"
 //   run FILE|-   run such commands line by line in one DDS session
 // Poses are metres and radians, joints degrees, as the status shows them.
 // Outside a private network namespace, start it with

@@ -463,6 +463,12 @@ TEST_F(ConfigHandlers, WritesRefusedWhileAModeRuns)
     EXPECT_EQ(log.count("joint disable: motion mode 2 is stopped first"), 1);
     EXPECT_EQ(mode_status(), STOP);
     EXPECT_GT(bus_frames(QvBaseData::queue_canfd0_cmd), 0u);
+    ftest::clear_modes();
+    func_moveJ(movej(2, 0.5f, 0));
+    func_operatearm_config({"power", 0});
+    EXPECT_EQ(log.count("power off: motion mode 2 is stopped first"), 1);
+    EXPECT_EQ(mode_status(), STOP);
+    EXPECT_EQ(QvBaseData::arm_config.robot_power, 0);
 }
 
 TEST_F(ConfigHandlers, DhFillsTheArmsColumnsOnly)

@@ -547,7 +547,7 @@ void Session::print_status_line(const Arm::ArmStatusData& s)
 // The controller reports a refused move with the code of a failed motion;
 // a failure that comes at once for a move this session just sent, with no
 // stop sent since, is the controller refusing it (its log says why).
-constexpr auto kRefusalWindow = std::chrono::milliseconds(150);
+constexpr auto kRefusalWindow = std::chrono::milliseconds(250);
 
 void Session::sent_move(int32_t source, int32_t id)
 {

@@ -1180,7 +1180,7 @@ const std::function<void(Arm::ArmConfigInfoData)> func_arm_speed_config = [](Arm
 static bool disables_a_joint(const Joint::ConfigData& c)
 {
     if (c.m_cmd == JOINT_CFG_SET_ENABLE)
-        return c.m_cmd2 == 0 && c.m_id >= 0 && c.m_id < qv_dof10();
+        return c.m_cmd2 == 0 && c.m_id >= 0 && c.m_id < qv_dof10() && QvBaseData::joint_info[c.m_id].en_flag != 0;
     if (c.m_cmd != JOINT_CFG_SET_ALL)
         return false;
     for (int i = 0; i < qv_dof10(); i++)

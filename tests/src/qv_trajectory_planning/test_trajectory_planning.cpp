@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "../qv_motion_management/motion_test_util.h"
 #include "qv_motion_tick.h"
@@ -79,6 +80,48 @@ TEST_F(PlannedTest, JointMoveCommandsEveryTickAndReportsTheEnd)
     EXPECT_EQ(r[0].connect, 1u);
     EXPECT_EQ(r[1].connect, 0u);
     EXPECT_EQ(r[1].move_id, 11u);
+}
+
+// Moves collected without a start, then paused and continued: the continue
+// plans them first, and each point is reported only once the set-points have
+// reached it.
+TEST_F(PlannedTest, CollectedMovesContinuedArePlannedAndReportedWhenReached)
+{
+    qvMotionTrajectoryPlanning m;
+    const float a[10] = {10, -5, 75, 5, 55, 5};
+    const float b[10] = {20, 0, 70, 10, 50, 10};
+    ASSERT_EQ(m.funAddMoveJ(const_cast<float*>(a), 0, 0.5f, MoveInfo{3, 1, 0}), 0);
+    ASSERT_EQ(m.funAddMoveJ(const_cast<float*>(b), 0, 0.5f, MoveInfo{3, 2, 0}), 0);
+    m.funcSetCurrenStatus(PAUSE);
+    EXPECT_EQ(m.funcRun(), 0);
+    m.funcSetCurrenStatus(LOOP);
+    const float* targets[] = {a, b};
+    float last[10] = {};
+    size_t seen = 0;
+    int k = 0;
+    for (; k < 40000; k++) {
+        int rc = m.funcRun();
+        for (const JointPosServoCmd& c : mtest::drain(QvBaseData::queue_joint_cmd))
+            for (int j = 0; j < 10; j++)
+                last[j] = c.pos[j];
+        const std::vector<MoveInfo> r = qv_pub_calls().move_reach;
+        for (; seen < r.size(); seen++) {
+            if (r[seen].connect != 1)
+                continue;
+            ASSERT_GE(r[seen].move_id, 1u);
+            ASSERT_LE(r[seen].move_id, 2u);
+            for (int j = 0; j < 6; j++)
+                EXPECT_NEAR(last[j], targets[r[seen].move_id - 1][j], 1e-3) << "id " << r[seen].move_id;
+        }
+        if (rc != 0)
+            break;
+    }
+    EXPECT_GT(k, 200) << "reported without moving";
+    const std::vector<MoveInfo> r = qv_pub_calls().move_reach;
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].connect, 1u);
+    EXPECT_EQ(r[1].connect, 1u);
+    EXPECT_EQ(r[2].connect, 0u);
 }
 
 TEST_F(PlannedTest, UnreachableLineFailsWithTheInverseKinematicsError)

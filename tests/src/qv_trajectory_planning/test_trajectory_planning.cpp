@@ -124,6 +124,33 @@ TEST_F(PlannedTest, CollectedMovesContinuedArePlannedAndReportedWhenReached)
     EXPECT_EQ(r[2].connect, 0u);
 }
 
+// Moves that come while a plan runs wait; the waiting list takes only what
+// the planner's ring can hold after the plan (one slot stays free, one is the
+// next start point), so every accepted move is planned and reported.
+TEST_F(PlannedTest, WaitingMovesNeverExceedTheRing)
+{
+    qvMotionTrajectoryPlanning m;
+    float q[10] = {10, -10, 80, 0, 60, 0};
+    ASSERT_EQ(m.funAddMoveJ(q, 0, 0.5f, MoveInfo{4, 0, 0}), 0);
+    m.funStartConfig();
+    ASSERT_EQ(m.funcRun(), 0); // planned
+    int accepted = 0;
+    for (int id = 1; id <= TRAJECTORY_QUEUE_CAPACITY; id++) {
+        q[5] = (id % 2) * 0.5f;
+        if (m.funAddMoveJ(q, 0, 1.0f, MoveInfo{4, (uint32_t)id, 0}) == 0)
+            accepted++;
+    }
+    EXPECT_EQ(accepted, TRAJECTORY_QUEUE_CAPACITY - 2);
+    m.funStartConfig();
+    mtest::LogWatch log;
+    EXPECT_LT(run(m, 2000000), 2000000);
+    EXPECT_EQ(log.count("refused"), 0);
+    int reached = 0;
+    for (const MoveInfo& r : qv_pub_calls().move_reach)
+        reached += r.connect == 1 && r.move_id >= 1;
+    EXPECT_EQ(reached, accepted);
+}
+
 TEST_F(PlannedTest, UnreachableLineFailsWithTheInverseKinematicsError)
 {
     qvMotionTrajectoryPlanning m;

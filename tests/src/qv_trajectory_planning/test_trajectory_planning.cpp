@@ -11,6 +11,15 @@
 
 namespace {
 
+// The reach codes published so far, in order.
+std::vector<uint32_t> reach_codes()
+{
+    std::vector<uint32_t> c;
+    for (const MoveInfo& r : qv_pub_calls().move_reach)
+        c.push_back(r.connect);
+    return c;
+}
+
 class PlannedTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,11 +84,8 @@ TEST_F(PlannedTest, JointMoveCommandsEveryTickAndReportsTheEnd)
     for (int j = 0; j < 6; j++)
         EXPECT_NEAR(cmds.back().pos[j], q[j], 1e-3) << j;
     EXPECT_EQ(QvBaseData::period, 0.001f);
-    auto r = qv_pub_calls().move_reach;
-    ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[0].connect, 1u);
-    EXPECT_EQ(r[1].connect, 0u);
-    EXPECT_EQ(r[1].move_id, 11u);
+    EXPECT_EQ(reach_codes(), (std::vector<uint32_t>{1, 0}));
+    EXPECT_EQ(qv_pub_calls().move_reach.back().move_id, 11u);
 }
 
 // Moves collected without a start, then paused and continued: the continue
@@ -117,11 +123,7 @@ TEST_F(PlannedTest, CollectedMovesContinuedArePlannedAndReportedWhenReached)
             break;
     }
     EXPECT_GT(k, 200) << "reported without moving";
-    const std::vector<MoveInfo> r = qv_pub_calls().move_reach;
-    ASSERT_EQ(r.size(), 3u);
-    EXPECT_EQ(r[0].connect, 1u);
-    EXPECT_EQ(r[1].connect, 1u);
-    EXPECT_EQ(r[2].connect, 0u);
+    EXPECT_EQ(reach_codes(), (std::vector<uint32_t>{1, 1, 0}));
 }
 
 // Moves that come while a plan runs wait; the waiting list takes only what

@@ -21,6 +21,7 @@
 #include "qv_gpio.h"
 #include "qv_joint_cfg.h"
 #include "qv_log.h"
+#include "qv_motion_gate.h"
 #include "qv_passthrough.h"
 #include "qv_passthrough_current.h"
 #include "qv_teach.h"
@@ -428,7 +429,9 @@ Arm::ArmStatusData arm_status_record()
 {
     Arm::ArmStatusData s{};
     float joints[10] = {};
-    bool forced = QvBaseData::arm_config.robot_power == 0 || QvBaseData::current_mode != WORK_MODE_REAL;
+    // The joints' own states whatever the power: an unpowered arm shows its
+    // joints off line. Only the simulation switch's mirror has none to show.
+    bool forced = QvBaseData::current_mode != WORK_MODE_REAL;
     for (int i = 0; i < qv_dof10(); i++) {
         const JointInfo& j = QvBaseData::joint_info[i];
         Arm::JointInfoData& o = s.m_joints[i];
@@ -605,14 +608,20 @@ void report_refused(const MoveInfo& info)
 // Adds one planned move to the running planned-motion mode or to a new one.
 // A refused move queues nothing and is reported failed at once; a move that
 // waits for more points leaves the mode collecting.
+// finite: the joints and poses of the move are all finite numbers.
 template <typename Add>
-void planned_move(const MoveInfo& info, float v, float r, int32_t connect, Add add)
+void planned_move(const MoveInfo& info, float v, float r, int32_t connect, bool finite, Add add)
 {
     std::lock_guard<std::mutex> library(qv_algo_library_mutex());
     std::lock_guard<std::mutex> requests(machine().state_machine_mutex);
     int mode = machine().funCurrentMode();
     if (mode != 0 && mode != WORK_MODE_TRAJECTORY) {
-        QV_LOG(ELOG_LVL_INFO, "funCurrentMode is error %d", mode);
+        QV_LOG(ELOG_LVL_ERROR, "funCurrentMode is error %d", mode);
+        report_refused(info);
+        return;
+    }
+    if (!motion_gate_open("move") || !finite) {
+        report_refused(info);
         return;
     }
     if (!std::isfinite(v) || v <= 0 || !std::isfinite(r)) {
@@ -640,6 +649,17 @@ void planned_move(const MoveInfo& info, float v, float r, int32_t connect, Add a
         plan->funStartConfig();
 }
 
+bool finite_pose(const MoveConfig::PoseData& p, const char* what)
+{
+    const float v[6] = {p.m_x, p.m_y, p.m_z, p.m_Rx, p.m_Ry, p.m_Rz};
+    return motion_values_finite(v, 6, what);
+}
+
+bool finite_joints(const float* joints, const char* what)
+{
+    return motion_values_finite(joints, qv_dof10(), what);
+}
+
 MoveInfo move_info(int32_t source, int32_t id)
 {
     MoveInfo m = {};
@@ -659,7 +679,7 @@ const std::function<void(MoveConfig::MoveJData)> func_moveJ = [](MoveConfig::Mov
     float joints[10];
     joint_array(d.m_joint, joints);
     planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect,
-                 [&](qvMotionTrajectoryPlanning& p) {
+                 finite_joints(joints, "movej joint"), [&](qvMotionTrajectoryPlanning& p) {
                      return p.funAddMoveJ(joints, d.m_r, d.m_v, move_info(d.m_source_id, d.m_id));
                  });
 };
@@ -668,6 +688,7 @@ const std::function<void(MoveConfig::MoveLData)> func_moveL = [](MoveConfig::Mov
     float joints[10];
     joint_array(d.m_joint, joints);
     planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect,
+                 finite_pose(d.m_pose_info, "movel pose") && finite_joints(joints, "movel joint"),
                  [&](qvMotionTrajectoryPlanning& p) {
                      return p.funAddMoveL(pose_of(d.m_pose_info), d.m_r, d.m_v,
                                           move_info(d.m_source_id, d.m_id), joints);
@@ -678,7 +699,7 @@ const std::function<void(MoveConfig::MoveLData)> func_moveL = [](MoveConfig::Mov
 // the same and pre-planning decides.
 const std::function<void(MoveConfig::MoveLData)> func_moveJ_P = [](MoveConfig::MoveLData d) {
     planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect,
-                 [&](qvMotionTrajectoryPlanning& p) {
+                 finite_pose(d.m_pose_info, "movejp pose"), [&](qvMotionTrajectoryPlanning& p) {
                      return p.funAddMoveJ_P(pose_of(d.m_pose_info), d.m_r, d.m_v,
                                             move_info(d.m_source_id, d.m_id));
                  });
@@ -686,7 +707,7 @@ const std::function<void(MoveConfig::MoveLData)> func_moveJ_P = [](MoveConfig::M
 
 const std::function<void(MoveConfig::MoveLData)> func_moveS = [](MoveConfig::MoveLData d) {
     planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect,
-                 [&](qvMotionTrajectoryPlanning& p) {
+                 finite_pose(d.m_pose_info, "moves pose"), [&](qvMotionTrajectoryPlanning& p) {
                      return p.funAddMoveN(pose_of(d.m_pose_info), d.m_r, d.m_v,
                                           move_info(d.m_source_id, d.m_id));
                  });
@@ -694,6 +715,7 @@ const std::function<void(MoveConfig::MoveLData)> func_moveS = [](MoveConfig::Mov
 
 const std::function<void(MoveConfig::MoveCData)> func_moveC = [](MoveConfig::MoveCData d) {
     planned_move(move_info(d.m_source_id, d.m_id), d.m_v, d.m_r, d.m_trajectory_connect,
+                 finite_pose(d.m_pose_via, "movec via pose") && finite_pose(d.m_pose_to, "movec pose"),
                  [&](qvMotionTrajectoryPlanning& p) {
                      return p.funAddMoveC(pose_of(d.m_pose_via), pose_of(d.m_pose_to), d.m_r, d.m_v,
                                           move_info(d.m_source_id, d.m_id), d.m_loop);
@@ -715,7 +737,12 @@ const std::function<void(MoveConfig::TeachNormalData)> func_move_teach_normal = 
            t.m_direction, t.m_coord_type);
     std::lock_guard<std::mutex> library(qv_algo_library_mutex());
     std::lock_guard<std::mutex> requests(machine().state_machine_mutex);
-    if (machine().funCurrentMode() != 0)
+    int mode = machine().funCurrentMode();
+    if (mode != 0) {
+        QV_LOG(ELOG_LVL_ERROR, "jog refused: motion mode %d runs", mode);
+        return;
+    }
+    if (!motion_gate_open("jog") || !motion_values_finite(&t.m_speed, 1, "jog speed"))
         return;
     qvMotionTeach* teach = new qvMotionTeach();
     bool dir = t.m_direction == 1;
@@ -734,6 +761,8 @@ const std::function<void(MoveConfig::TeachNormalData)> func_move_teach_normal = 
                t.m_speed);
     }
     if (!ok) {
+        QV_LOG(ELOG_LVL_ERROR, "jog refused: type %d joint %d pos %d euler %d speed %f", t.m_type, t.m_joint,
+               t.m_pos, t.m_euler, t.m_speed);
         delete teach;
         return;
     }
@@ -745,13 +774,25 @@ const std::function<void(MoveConfig::TeachStepData)> func_move_teach_step = [](M
     MoveInfo info = move_info(t.m_source_id, 0);
     std::lock_guard<std::mutex> library(qv_algo_library_mutex());
     std::lock_guard<std::mutex> requests(machine().state_machine_mutex);
-    if (machine().funCurrentMode() != 0)
+    int mode = machine().funCurrentMode();
+    if (mode != 0) {
+        QV_LOG(ELOG_LVL_ERROR, "step refused: motion mode %d runs", mode);
+        report_refused(info);
         return;
+    }
+    if (!motion_gate_open("step")) {
+        report_refused(info);
+        return;
+    }
     bool valid = (t.m_type == 1 && t.m_joint >= 1 && t.m_joint <= QvBaseData::dof) ||
                  (t.m_type == 2 && t.m_pos >= 0 && t.m_pos <= 2) ||
                  (t.m_type == 3 && t.m_euler >= 0 && t.m_euler <= 2);
-    if (!valid)
+    if (!valid) {
+        QV_LOG(ELOG_LVL_ERROR, "step refused: type %d joint %d pos %d euler %d", t.m_type, t.m_joint, t.m_pos,
+               t.m_euler);
+        report_refused(info);
         return;
+    }
     if (!std::isfinite(t.m_speed) || t.m_speed <= 0 || !std::isfinite(t.m_step)) {
         QV_LOG(ELOG_LVL_ERROR, "step refused speed %f step %f", t.m_speed, t.m_step);
         report_refused(info);
@@ -875,6 +916,8 @@ const std::function<void(MoveConfig::MoveCanfdData)> func_move_canfd_sub = [](Mo
     }
     if (d.m_mode == 2 && !force_values_ok(d.m_force_position.m_axis_desired_force,
                                           d.m_force_position.m_axis_limit_vel, "force position stream"))
+        return;
+    if (mode == 0 && !motion_gate_open("stream"))
         return;
     qvPassthrough* stream = nullptr;
     if (mode == 0) {
@@ -1095,6 +1138,7 @@ const std::function<void(SystemConfig::OPerateArmData)> func_operatearm_config =
             std::lock_guard<std::mutex> lock(qv_algo_library_mutex());
             QvBaseData::arm_config.robot_power = 1;
         } else {
+            motion_gate_stop_first("power off");
             qv_gpio_ctrl(IO_POWER_5V, 0);
             qv_gpio_ctrl(IO_POWER_RELAY, 0);
             std::lock_guard<std::mutex> lock(qv_algo_library_mutex());
@@ -1152,7 +1196,24 @@ const std::function<void(Arm::ArmConfigInfoData)> func_arm_speed_config = [](Arm
     invoke_set_tcp_cpnfig();
 };
 
+// Disables an enabled joint of the arm.
+static bool disables_a_joint(const Joint::ConfigData& c)
+{
+    if (c.m_cmd == JOINT_CFG_SET_ENABLE)
+        return c.m_cmd2 == 0 && c.m_id >= 0 && c.m_id < qv_dof10() && QvBaseData::joint_info[c.m_id].en_flag != 0;
+    if (c.m_cmd != JOINT_CFG_SET_ALL)
+        return false;
+    for (int i = 0; i < qv_dof10(); i++)
+        if (c.m_data[i] == 0 && QvBaseData::joint_info[i].en_flag != 0)
+            return true;
+    return false;
+}
+
 const std::function<void(Joint::ConfigData)> func_joint_config = [](Joint::ConfigData c) {
+    if (!motion_gate_joint_config_allowed(c.m_cmd))
+        return;
+    if (disables_a_joint(c))
+        motion_gate_stop_first("joint disable");
     switch (c.m_cmd) {
     case JOINT_CFG_SET_MAX_SPEED:
     case JOINT_CFG_SET_MAX_ACC:

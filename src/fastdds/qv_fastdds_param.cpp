@@ -16,6 +16,7 @@
 #include "qv_log.h"
 #include "qv_mcu_joint_update.h"
 #include "qv_mcu_update.h"
+#include "qv_motion_gate.h"
 #include "qv_passthrough_current.h"
 #include "qv_retrajectory.h"
 #include "qv_six_force.h"
@@ -385,6 +386,8 @@ void set_current_canfd_enable(const ParamSetValueData& d)
         QV_LOG(ELOG_LVL_INFO, "funCurrentMode is error %d", mode);
         return;
     }
+    if (!motion_gate_open("current stream"))
+        return;
     QV_LOG(ELOG_LVL_INFO, "passthroughCurrent start");
     qvPassthroughCurrent* current = new qvPassthroughCurrent();
     machine().setCurrentClass(current);

@@ -10,6 +10,7 @@
 #include "qv_algorithm.h"
 #include "qv_fastdds_pub.h"
 #include "qv_joint_cfg.h"
+#include "qv_motion_gate.h"
 #include "qv_motion_management.h"
 
 namespace {
@@ -182,6 +183,8 @@ void drag_teach_config(DragTeachMode mode)
             sm.currentMontion->funcSetCurrenStatus(STOP);
         return;
     }
+    if (!motion_gate_open("drag teach"))
+        return;
     qvMotionDrag* m = new qvMotionDrag(mode);
     m->start();
     // Held as the handlers hold it between their check and their install.

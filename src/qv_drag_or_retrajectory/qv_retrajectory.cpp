@@ -11,6 +11,7 @@
 #include "qv_algorithm.h"
 #include "qv_drag.h"
 #include "qv_fastdds_pub.h"
+#include "qv_motion_gate.h"
 #include "qv_motion_management.h"
 #include "qv_refilter.h"
 
@@ -27,6 +28,8 @@ int start_mode(std::vector<RetrajPoint> points, int source_id, bool full)
         QV_LOG(ELOG_LVL_ERROR, "retrajectory start error arm is running");
         return -1;
     }
+    if (!motion_gate_open("retrajectory"))
+        return -1;
     qvMotionRetraj* m = new qvMotionRetraj(std::move(points), source_id, full);
     m->funcSetCurrenStatus(CONFIG);
     sm.currentMontion = m;
@@ -94,8 +97,10 @@ qvMotionRetraj::~qvMotionRetraj()
 {
     // Only a replay that ran changed the period; one still waiting must not
     // disturb the mode that runs.
-    if (started_)
+    if (started_) {
         invoke_libalgo_set_control_loop_period(0.001f);
+        QvBaseData::arm_status = E_ARM_IDLE;
+    }
 }
 
 int qvMotionRetraj::startConfig()
@@ -124,8 +129,10 @@ int qvMotionRetraj::startConfig()
     return 0;
 }
 
+// The replay streams joint set-points: the status shows it as a joint stream.
 void qvMotionRetraj::send(const float* q)
 {
+    QvBaseData::arm_status = E_Move_Through_Joint;
     send_joint_positions(q, cmd_, kPeriod, 2);
 }
 
@@ -133,6 +140,7 @@ int qvMotionRetraj::finish(bool reached)
 {
     invoke_libalgo_set_control_loop_period(0.001f);
     started_ = false;
+    QvBaseData::arm_status = E_ARM_IDLE;
     if (reached) {
         QV_LOG(ELOG_LVL_INFO, "retrajectory finish source id %d", source_id_);
         pub_move_reach(MoveInfo{(uint32_t)source_id_, 0, 0});

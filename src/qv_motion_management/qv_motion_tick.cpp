@@ -21,6 +21,7 @@
 #include "qv_fdcan_data.h"
 #include "qv_log.h"
 #include "qv_mcu_update.h"
+#include "qv_motion_gate.h"
 
 cycle_compensation_t teach_cycle_ctrl = {};
 cycle_compensation_t collosion_time_handle = {};
@@ -122,6 +123,7 @@ int func_ctrl_mode_handle()
         funcRadioStatusRead();
         return 0;
     }
+    motion_gate_watch(sm);
     if (sm.funcRun() != 0) {
         sm.funcDelete();
         QV_LOG(ELOG_LVL_DEBUG, "run stop");

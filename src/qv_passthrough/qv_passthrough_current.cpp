@@ -28,6 +28,7 @@ qvPassthroughCurrent::~qvPassthroughCurrent()
 {
     QV_LOG(ELOG_LVL_INFO, "qvPassthroughCurrent delete");
     funcConfigJointServoMode(ENUM_POS_SERVO_MODE);
+    QvBaseData::arm_status = E_ARM_IDLE;
 }
 
 int qvPassthroughCurrent::startConfig()

@@ -48,7 +48,7 @@ int qvMotionTrajectoryPlanning::add(PLAN_INPUT_POINT pt, float bend_r, float v, 
     pt.Blend_r = pt.Blend_r_new = bend_r;
     pt.ratio_v = pt.ratio_a = v;
     if (planned_) {
-        if (pending_.size() >= TRAJECTORY_MAX_POINTS - 1) {
+        if (pending_.size() >= kPendingMax) {
             QV_LOG(ELOG_LVL_ERROR, "trajectory queue is full %d", (int)pending_.size());
             return -1;
         }
@@ -155,8 +155,11 @@ int qvMotionTrajectoryPlanning::start_pending()
         float start[10];
         start_joints(start);
         if (invoke_libalgo_add_queue_point(m.point, start) != 1) {
-            QV_LOG(ELOG_LVL_ERROR, "trajectory queue is full %d",
-                   libalgo_get_trajectory_end_point_number());
+            QV_LOG(ELOG_LVL_ERROR, "trajectory queue is full %d, move source %u id %u refused",
+                   libalgo_get_trajectory_end_point_number(), m.info.source_id, m.info.move_id);
+            MoveInfo refused = m.info;
+            refused.connect = MOVE_REACH_FAILED;
+            pub_move_reach(refused);
             continue;
         }
         point_queue.enqueue(m.info);
@@ -279,6 +282,9 @@ int qvMotionTrajectoryPlanning::funcLoop()
     stepped_ = LOOP;
     if (braking_)
         return brake(false) < 0 ? 1 : 0;
+    // Continued before its start, a collecting mode has no plan to step yet.
+    if (!planned_)
+        return startConfig();
     at_rest_ = false;
     TRAJECTORY_OUT out = invoke_trajectory_Planning(joints_cmd);
     if (out.err_code != 0) {
@@ -335,7 +341,7 @@ int qvMotionTrajectoryPlanning::funcPause()
 {
     stepped_ = PAUSE;
     QvBaseData::arm_status = E_ARM_PAUSE;
-    if (!started_)
+    if (!started_ || !planned_)
         return 0;
     if (at_rest_)
         return 0;
@@ -356,7 +362,7 @@ int qvMotionTrajectoryPlanning::funcSlowStop()
 {
     stepped_ = SLOW_STOP;
     QvBaseData::arm_status = E_ARM_SLOW_STOP;
-    if (!started_) {
+    if (!started_ || !planned_) {
         report_failure();
         return 1;
     }

@@ -74,6 +74,9 @@ private:
         PLAN_INPUT_POINT point;
         MoveInfo info;
     };
+    // The ring keeps one slot free and the next plan's start point takes
+    // another: more waiting moves than that could not be planned.
+    static constexpr size_t kPendingMax = TRAJECTORY_QUEUE_CAPACITY - 2;
     std::deque<PendingMove> pending_;
     bool planned_ = false;  // a pre-planned plan is being stepped
     size_t released_ = 0;   // pending moves that a start has released

@@ -22,7 +22,9 @@
 //   jog, step    jog a joint or a Cartesian axis, or take one step
 //   stop, slowstop, estop, pause, continue, jogstop
 //   status       print the arm status once, every MS, or one line per sample
-//   reach        wait for the motion to finish, printing the reach reports
+//   reach        wait for the motion to finish, printing the reach reports;
+//                a failure that comes at once for a move just sent is the
+//                controller refusing it, printed as "refused"
 //   run FILE|-   run such commands line by line in one DDS session
 // Poses are metres and radians, joints degrees, as the status shows them.
 // Outside a private network namespace, start it with
@@ -357,9 +359,10 @@ private:
     bool latest_status(Arm::ArmStatusData& s, int timeout_ms);
 
     // Publishes once the topic's writer has seen the controller's reader.
+    // move: the source and id of a move or step, whose sending is noted.
     template<class Record>
     int send(uint8_t (QVFastddsPubSub::*publish)(Record), const std::atomic<bool>& connected, const char* topic,
-             const Record& r);
+             const Record& r, const std::pair<int32_t, int32_t>* move = nullptr);
 
     int cmd_answer(const Args& a);
     int cmd_set_robot(const Args& a);
@@ -377,7 +380,11 @@ private:
 
     bool move_options(const Args& a, float& v, float& r, int32_t& connect, int32_t& id, int32_t& source);
     void print_status_line(const Arm::ArmStatusData& s);
-    void print_reach_line(const MoveConfig::MoveReachData& r);
+    void print_reach_line(const MoveConfig::MoveReachData& r, bool refused);
+    // A move, step or stop sent now (for telling refusals from failures).
+    void sent_move(int32_t source, int32_t id);
+    void sent_stop();
+    bool refused_at_once(const MoveConfig::MoveReachData& r);
 
     QVFastddsPubSub facade_;
     const Clock::time_point start_;
@@ -396,7 +403,10 @@ private:
     std::mutex reach_mutex_;
     std::condition_variable reach_changed_;
     bool reach_followed_ = false;
-    std::deque<MoveConfig::MoveReachData> reaches_;
+    // Each report, and whether it refused a move at once.
+    std::deque<std::pair<MoveConfig::MoveReachData, bool>> reaches_;
+    std::map<std::pair<int32_t, int32_t>, Clock::time_point> sent_;
+    Clock::time_point last_stop_{};
 
     std::set<std::string> matched_;  // topics whose writer matched a reader
     int32_t next_move_id_ = 1;
@@ -452,9 +462,10 @@ bool Session::follow_reach()
         return true;
     }
     const uint8_t rc = facade_.move_reach_sub([this](MoveConfig::MoveReachData r) {
-        print_reach_line(r);
         std::lock_guard<std::mutex> lock(reach_mutex_);
-        reaches_.push_back(r);
+        const bool refused = refused_at_once(r);
+        print_reach_line(r, refused);
+        reaches_.emplace_back(r, refused);
         reach_changed_.notify_all();
     });
     if (rc != 0)
@@ -483,7 +494,7 @@ bool Session::latest_status(Arm::ArmStatusData& s, int timeout_ms)
 
 template<class Record>
 int Session::send(uint8_t (QVFastddsPubSub::*publish)(Record), const std::atomic<bool>& connected, const char* topic,
-                  const Record& r)
+                  const Record& r, const std::pair<int32_t, int32_t>* move)
 {
     if (matched_.count(topic) == 0)
     {
@@ -493,6 +504,10 @@ int Session::send(uint8_t (QVFastddsPubSub::*publish)(Record), const std::atomic
             return kTimeout;
         }
         matched_.insert(topic);
+    }
+    if (move != nullptr)
+    {
+        sent_move(move->first, move->second);
     }
     const uint8_t rc = (facade_.*publish)(r);
     if (rc > 1)
@@ -529,11 +544,43 @@ void Session::print_status_line(const Arm::ArmStatusData& s)
     std::fflush(stdout);
 }
 
-void Session::print_reach_line(const MoveConfig::MoveReachData& r)
+// The controller reports a refused move with the code of a failed motion;
+// a failure that comes at once for a move this session just sent, with no
+// stop sent since, is the controller refusing it (its log says why).
+constexpr auto kRefusalWindow = std::chrono::milliseconds(250);
+
+void Session::sent_move(int32_t source, int32_t id)
+{
+    std::lock_guard<std::mutex> lock(reach_mutex_);
+    sent_[{source, id}] = Clock::now();
+}
+
+void Session::sent_stop()
+{
+    std::lock_guard<std::mutex> lock(reach_mutex_);
+    last_stop_ = Clock::now();
+}
+
+bool Session::refused_at_once(const MoveConfig::MoveReachData& r)
+{
+    const auto it = sent_.find({r.m_source_id, r.m_move_id});
+    if (it == sent_.end())
+    {
+        return false;
+    }
+    const Clock::time_point at = it->second;
+    // Any report settles the move: later ones belong to its motion.
+    sent_.erase(it);
+    return static_cast<uint32_t>(r.m_connect) == kReachFailed && last_stop_ < at &&
+           Clock::now() - at < kRefusalWindow;
+}
+
+void Session::print_reach_line(const MoveConfig::MoveReachData& r, bool refused)
 {
     const uint32_t code = static_cast<uint32_t>(r.m_connect);
     const char* what = code == kReachPoint      ? "point reached"
                        : code == kReachFinished ? "motion finished"
+                       : refused                ? "refused: the move never started, the controller's log says why"
                        : code == kReachFailed   ? "motion ended by a failure or stop"
                                                 : "unknown code";
     std::lock_guard<std::mutex> lock(out_mutex_);
@@ -753,7 +800,9 @@ int Session::cmd_movej(const Args& a)
     {
         return kSetupFailed;
     }
-    const int rc = send(&QVFastddsPubSub::movej_publish, facade_.movej_pub_listener.first_connected, "movejtopic", m);
+    const std::pair<int32_t, int32_t> key(m.m_source_id, m.m_id);
+    const int rc =
+        send(&QVFastddsPubSub::movej_publish, facade_.movej_pub_listener.first_connected, "movejtopic", m, &key);
     if (rc == kDone)
     {
         std::lock_guard<std::mutex> lock(out_mutex_);
@@ -800,7 +849,9 @@ int Session::cmd_movel(const Args& a)
     {
         return kSetupFailed;
     }
-    const int rc = send(&QVFastddsPubSub::movel_publish, facade_.movel_pub_listener.first_connected, "moveltopic", m);
+    const std::pair<int32_t, int32_t> key(m.m_source_id, m.m_id);
+    const int rc =
+        send(&QVFastddsPubSub::movel_publish, facade_.movel_pub_listener.first_connected, "moveltopic", m, &key);
     if (rc == kDone)
     {
         std::lock_guard<std::mutex> lock(out_mutex_);
@@ -924,8 +975,9 @@ int Session::cmd_jog(const Args& a, bool step)
     {
         return kSetupFailed;
     }
+    const std::pair<int32_t, int32_t> key(t.m_source_id, 0);
     return send(&QVFastddsPubSub::move_teach_step_publish, facade_.moveteachstep_pub_listener.first_connected,
-                "moveteachsteptopic", t);
+                "moveteachsteptopic", t, &key);
 }
 
 int Session::cmd_config(const std::string& name)
@@ -938,6 +990,10 @@ int Session::cmd_config(const std::string& name)
     MoveConfig::ConfigData c{};
     c.m_source_id = 100;
     c.m_command = kCommands.at(name);
+    if (name == "stop" || name == "slowstop" || name == "estop" || name == "jogstop")
+    {
+        sent_stop();
+    }
     const int rc = send(&QVFastddsPubSub::move_config_publish, facade_.moveconfig_pub_listener.first_connected,
                         "moveconfigtopic", c);
     if (rc == kDone)
@@ -1059,7 +1115,7 @@ int Session::cmd_reach(const Args& a)
     while (true)
     {
         MoveConfig::MoveReachData r{};
-        bool got = false;
+        bool got = false, refused = false;
         {
             std::unique_lock<std::mutex> lock(reach_mutex_);
             const auto until = every_ms > 0 ? std::min(deadline, next_status) : deadline;
@@ -1067,7 +1123,8 @@ int Session::cmd_reach(const Args& a)
                                       [this] { return !reaches_.empty(); });
             if (!reaches_.empty())
             {
-                r = reaches_.front();
+                r = reaches_.front().first;
+                refused = reaches_.front().second;
                 reaches_.pop_front();
                 got = true;
             }
@@ -1080,12 +1137,14 @@ int Session::cmd_reach(const Args& a)
             {
                 points++;
             }
-            const bool end = code == kReachFinished || code == kReachFailed;
+            // Counting, a refused extra move does not end the motion.
+            const bool end = code == kReachFinished || (code == kReachFailed && !(refused && count > 0));
             if (end || (count > 0 && seen >= count))
             {
                 if (code == kReachFailed && !a.has("--stopped"))
                 {
-                    std::fprintf(stderr, "movctl: the motion ended by a failure\n");
+                    std::fprintf(stderr, refused ? "movctl: the move was refused (the controller's log says why)\n"
+                                                 : "movctl: the motion ended by a failure\n");
                     return kFailed;
                 }
                 if (expect >= 0 && points != expect)

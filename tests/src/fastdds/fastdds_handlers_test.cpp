@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "fastdds_test_util.h"
 #include "qv_fastdds.h"
+#include "qv_fdcan_data.h"
 #include "qv_passthrough.h"
 #include "qv_teach.h"
 #include "qv_trajectory_planning.h"
@@ -122,7 +124,7 @@ TEST_F(MotionHandlers, UnreachablePoseMoveIsRefusedWithAFailedReach)
     EXPECT_EQ(plan->point_queue.size(), 1u);
 }
 
-TEST_F(MotionHandlers, PlannedMovesWhileAnotherKindRunsAreDropped)
+TEST_F(MotionHandlers, PlannedMovesWhileAnotherKindRunsAreRefusedWithAFailedReach)
 {
     func_move_teach_normal(jog(1, 2, 0));
     ASSERT_EQ(mode_number(), WORK_MODE_TEACH);
@@ -138,6 +140,61 @@ TEST_F(MotionHandlers, PlannedMovesWhileAnotherKindRunsAreDropped)
     func_moveJ(movej(1, 0.5f, 0));
     EXPECT_EQ(log.count("funCurrentMode is error 1"), 5);
     EXPECT_EQ(mode_number(), WORK_MODE_TEACH);
+    ASSERT_EQ(qv_pub_calls().move_reach.size(), 5u);
+    for (const MoveInfo& m : qv_pub_calls().move_reach)
+        EXPECT_EQ(m.connect, MOVE_REACH_FAILED);
+}
+
+// Every command that would move the arm is refused while the controller or
+// the arm is not ready: moves and steps with a failed report, jogs and
+// streams with the log line alone; nothing is kept to run later.
+TEST_F(MotionHandlers, ArmNotReadyRefusesEveryMotionCommand)
+{
+    struct Case {
+        const char* reason;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"the controller is not in MOTION", [] { QvBaseData::work_mode = CTRL_MODE_WAIT_CFG; }},
+        {"the arm power is off", [] { QvBaseData::arm_config.robot_power = 0; }},
+        {"joint 3 is disabled", [] { QvBaseData::joint_info[2].en_flag = 0; }},
+        {"joint 3 is in error 0x8", [] { QvBaseData::joint_info[2].err_flag = 8; }},
+        {"joint 3 is offline", [] { QvBaseData::joint_info[2].online = false; }},
+        {"joint 3 is offline", [] { QvBaseData::joint_info[2].err_flag = JOINT_ERR_FRAME_LOST; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ftest::reset_state();
+        c.spoil();
+        LogWatch log;
+        func_moveJ(movej(1, 0.5f, 0));
+        MoveConfig::TeachStepData step{};
+        step.m_type = 1;
+        step.m_joint = 1;
+        step.m_step = 5;
+        step.m_speed = 0.2f;
+        func_move_teach_step(step);
+        func_move_teach_normal(jog(1, 2, 0));
+        MoveConfig::MoveCanfdData stream{};
+        func_move_canfd_sub(stream);
+        EXPECT_EQ(mode_number(), 0);
+        EXPECT_EQ(log.count(std::string("refused: ") + c.reason), 4);
+        ASSERT_EQ(qv_pub_calls().move_reach.size(), 2u);
+        for (const MoveInfo& m : qv_pub_calls().move_reach)
+            EXPECT_EQ(m.connect, MOVE_REACH_FAILED);
+    }
+    // A non-finite target is refused the same way.
+    ftest::reset_state();
+    LogWatch log;
+    func_moveJ(movej(1, 0.5f, 0, std::numeric_limits<float>::quiet_NaN()));
+    MoveConfig::MoveCData arc{};
+    arc.m_v = 0.5f;
+    arc.m_pose_to.m_Rz = std::numeric_limits<float>::infinity();
+    func_moveC(arc);
+    EXPECT_EQ(mode_number(), 0);
+    EXPECT_EQ(log.count("movej joint refused: value 1 is nan"), 1);
+    EXPECT_EQ(log.count("movec pose refused: value 6 is inf"), 1);
+    EXPECT_EQ(qv_pub_calls().move_reach.size(), 2u);
 }
 
 TEST_F(MotionHandlers, JogAndStepValidation)
@@ -183,10 +240,11 @@ TEST_F(MotionHandlers, JogAndStepValidation)
     func_move_teach_step(s);
     EXPECT_EQ(mode_number(), WORK_MODE_TRAJECTORY);
     EXPECT_EQ(mode_status(), CONFIG);
-    // a step while a mode runs is dropped
+    // a step while a mode runs is refused with a failed report
     qv_pub_calls_clear();
     func_move_teach_step(s);
-    EXPECT_TRUE(qv_pub_calls().move_reach.empty());
+    ASSERT_EQ(qv_pub_calls().move_reach.size(), 1u);
+    EXPECT_EQ(qv_pub_calls().move_reach[0].connect, MOVE_REACH_FAILED);
 }
 
 TEST_F(MotionHandlers, StopPauseContinueByModeAndStatus)
@@ -333,6 +391,8 @@ TEST_F(ConfigHandlers, JointNumbersAreRangeChecked)
 
 TEST_F(ConfigHandlers, EnableOneAndAll)
 {
+    for (int i = 0; i < 6; i++)
+        QvBaseData::joint_info[i].en_flag = 0;
     QvBaseData::joint_info[1].brake = 0;
     func_joint_config(joint_cmd(9, 1, 1));
     EXPECT_TRUE(gQueueJointEnable.empty());
@@ -387,6 +447,37 @@ TEST_F(ConfigHandlers, DirectionsCodeTwelveAndExpansionLimit)
     QvBaseData::custom_arm_info.mode = CUSTOM_EXPAND_MODE_JOINT;
     func_joint_config(joint_cmd(43, 0, 1, 90));
     EXPECT_GT(bus_frames(QvBaseData::queue_canfd1_cmd), 2u);
+}
+
+// While a mode runs, the writes that change what positions and limits mean
+// are refused and write nothing; a disable first stops the mode (no motion
+// thread here: the wait gives up and the joint is disabled all the same).
+TEST_F(ConfigHandlers, WritesRefusedWhileAModeRuns)
+{
+    func_moveJ(movej(1, 0.5f, 0));
+    ASSERT_EQ(mode_number(), WORK_MODE_TRAJECTORY);
+    bus_frames(QvBaseData::queue_canfd0_cmd);
+    bus_frames(QvBaseData::queue_canfd1_cmd);
+    for (int cmd : {5, 6, 7, 8, 10, 13, 41, 43}) {
+        LogWatch log;
+        Joint::ConfigData c = joint_cmd(cmd, 1, 1, 10);
+        c.m_data[1] = 1;
+        func_joint_config(c);
+        EXPECT_EQ(log.count("joint config cmd " + std::to_string(cmd) + " refused: motion mode 2 runs"), 1);
+        EXPECT_EQ(bus_frames(QvBaseData::queue_canfd0_cmd) + bus_frames(QvBaseData::queue_canfd1_cmd), 0u) << cmd;
+    }
+    EXPECT_EQ(QvBaseData::joint_info[1].direction, 0);
+    LogWatch log;
+    func_joint_config(joint_cmd(9, 1, 0));
+    EXPECT_EQ(log.count("joint disable: motion mode 2 is stopped first"), 1);
+    EXPECT_EQ(mode_status(), STOP);
+    EXPECT_GT(bus_frames(QvBaseData::queue_canfd0_cmd), 0u);
+    ftest::clear_modes();
+    func_moveJ(movej(2, 0.5f, 0));
+    func_operatearm_config({"power", 0});
+    EXPECT_EQ(log.count("power off: motion mode 2 is stopped first"), 1);
+    EXPECT_EQ(mode_status(), STOP);
+    EXPECT_EQ(QvBaseData::arm_config.robot_power, 0);
 }
 
 TEST_F(ConfigHandlers, DhFillsTheArmsColumnsOnly)

@@ -142,14 +142,16 @@ protected:
     }
 };
 
-TEST_F(ArmStatusRecord, JointStateForcedUnlessPoweredAndReal)
+// Only the simulation switch's mirror forces the joint states: an unpowered
+// arm shows its joints as they are (off line, disabled).
+TEST_F(ArmStatusRecord, JointStateForcedOnlyInSimulation)
 {
     struct Case {
         int power;
         CurrentMode mode;
         bool forced;
     };
-    const Case cases[] = {{0, WORK_MODE_REAL, true},
+    const Case cases[] = {{0, WORK_MODE_REAL, false},
                           {1, WORK_MODE_SIMULATION, true},
                           {0, WORK_MODE_SIMULATION, true},
                           {1, WORK_MODE_REAL, false}};

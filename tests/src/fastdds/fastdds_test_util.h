@@ -129,8 +129,12 @@ inline void reset_state(const char* model = "VO65")
     QvBaseData::dof = (uint8_t)libalgo_get_rbt_dof();
     invoke_libalgo_set_control_loop_period(0.001f);
     invoke_initialize_trajectory();
+    // The arm ready to move: in MOTION, powered, its joints enabled.
+    QvBaseData::work_mode = CTRL_MODE_MOTION;
+    QvBaseData::arm_config.robot_power = 1;
     for (int i = 0; i < QvBaseData::dof; i++) {
         QvBaseData::joint_info[i].id = i + 1;
+        QvBaseData::joint_info[i].en_flag = 1;
         QvBaseData::joint_info[i].online = true;
     }
     qv_pub_calls_clear();

@@ -178,10 +178,10 @@ TEST(ArmStatus, EveryThreeMillisecondsWithJointsPoseAndForces)
     for (int i = 0; i < 6; i++) {
         std::string at = "m_joints[" + std::to_string(i) + "].";
         EXPECT_EQ(last.num(at + "m_current_angle"), 10.0 * i);
-        // arm power off: shown enabled and on line
-        EXPECT_EQ(last.num(at + "m_en_flag"), 1);
-        EXPECT_EQ(last.num(at + "m_online"), 1);
-        EXPECT_EQ(last.num(at + "m_brake"), 1);
+        // arm power off: shown as the joints are, disabled and off line
+        EXPECT_EQ(last.num(at + "m_en_flag"), 0);
+        EXPECT_EQ(last.num(at + "m_online"), 0);
+        EXPECT_EQ(last.num(at + "m_brake"), 0);
     }
     EXPECT_NEAR(last.num("m_pose_data.m_position.m_x"), p.position.x, 1e-4);
     EXPECT_NEAR(last.num("m_pose_data.m_position.m_z"), p.position.z, 1e-4);
@@ -273,6 +273,15 @@ TEST(MotionCommands, StatusChangesAsThePeerCommands)
     using ftest::mode_number;
     using ftest::mode_status;
     ftest::clear_modes();
+    {
+        // The arm ready to move again after the power tests.
+        std::lock_guard<std::mutex> lock(qv_algo_library_mutex());
+        QvBaseData::arm_config.robot_power = 1;
+        for (int i = 0; i < 6; i++) {
+            QvBaseData::joint_info[i].en_flag = 1;
+            QvBaseData::joint_info[i].online = true;
+        }
+    }
     publish_until("movejtopic m_source_id=4 m_id=1 m_joint[0]=10 m_v=0.5", [] { return mode_number() != 0; });
     EXPECT_EQ(mode_number(), WORK_MODE_TRAJECTORY);
     EXPECT_EQ(mode_status(), CONFIG);

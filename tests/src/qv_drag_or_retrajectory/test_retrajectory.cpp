@@ -69,8 +69,12 @@ TEST_F(Retraj, PlaysTheRecordedPathAtTheDragPeriodAndReports)
     ASSERT_EQ(sm.funCurrentMode(), WORK_MODE_RETRAJECTORY);
     ASSERT_EQ(sm.funcRun(), 0);
     EXPECT_FLOAT_EQ(invoke_libalgo_get_control_loop_period(), 0.002f);
+    // The status shows the replay as a joint stream while it moves the arm.
+    ASSERT_EQ(sm.funcRun(), 0);
+    EXPECT_EQ(QvBaseData::arm_status, E_Move_Through_Joint);
     auto cmds = run(100000);
     EXPECT_FLOAT_EQ(invoke_libalgo_get_control_loop_period(), 0.001f);
+    EXPECT_EQ(QvBaseData::arm_status, E_ARM_IDLE);
 
     // The approach ends on the first point; the playback then follows every
     // recorded point, behind by the filter's lag only.
@@ -145,10 +149,12 @@ TEST_F(Retraj, StopEndsWithoutReport)
     qvStateMachine& sm = QvBaseData::qvMotionHandle;
     for (int i = 0; i < 400; i++)
         ASSERT_EQ(sm.funcRun(), 0);
+    EXPECT_EQ(QvBaseData::arm_status, E_Move_Through_Joint);
     sm.funcStopAndClearStatus();
     EXPECT_NE(sm.funcRun(), 0);
     sm.funcDelete();
     EXPECT_FLOAT_EQ(invoke_libalgo_get_control_loop_period(), 0.001f);
+    EXPECT_EQ(QvBaseData::arm_status, E_ARM_IDLE);
     EXPECT_TRUE(qv_pub_calls().move_reach.empty());
 }
 

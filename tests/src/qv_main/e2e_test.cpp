@@ -6,9 +6,6 @@
 // The tests run in order and share the one controller.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,13 +15,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "program_test_util.h"
+#include "e2e_util.h"
 #include "test_wait.h"
 #include "libalgo_interface.h"
 #include "qv_algorithm.h"
@@ -35,47 +31,13 @@ using Clock = std::chrono::steady_clock;
 
 using testkit::sleep_ms;
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-using progtest::spawn;
-
-void stop_child(pid_t& pid, int sig)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, sig);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-}
-
-struct Result {
-    int code = -1;
-    std::string out;
-};
-
-// movctl with the arguments, to its end.
-Result movctl(const std::string& args)
-{
-    Result r;
-    std::string cmd = std::string(MOVCTL_PROGRAM) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        r.out.append(buf, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using e2e::movctl;
+using e2e::parse_reaches;
+using e2e::Reach;
+using e2e::Result;
+using e2e::slurp;
+using e2e::spawn;
+using e2e::stop_child;
 
 // One status of the trace: arrival, motion kind, error, joints, pose.
 struct Status {
@@ -113,20 +75,6 @@ std::vector<Status> parse_trace(const std::string& text)
     return out;
 }
 
-struct Reach {
-    long source, id;
-    unsigned long code;
-};
-
-std::vector<Reach> parse_reaches(const std::string& out)
-{
-    std::vector<Reach> r;
-    std::regex line(R"(reach source (\d+) id (\d+) code 0x([0-9A-F]+))");
-    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
-        r.push_back({std::stol((*it)[1]), std::stol((*it)[2]), std::stoul((*it)[3], nullptr, 16)});
-    return r;
-}
-
 using Vec = std::array<double, 3>;
 
 Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
@@ -161,31 +109,23 @@ double joint_gap(const Status& s, const std::array<double, 6>& q)
 constexpr int kIdle = 0;
 constexpr int kLine = 3;
 constexpr int kLineLineBlend = 17;
-constexpr unsigned long kReachPoint = 1, kReachFinished = 0, kReachFailed = 0xFF000001ul;
+using e2e::kReachFailed;
+using e2e::kReachFinished;
+using e2e::kReachPoint;
 
 // The controller and the status recorder, shared by the tests in order.
-class Controller : public ::testing::Environment {
+class Controller : public ::testing::Environment, public e2e::Controller {
 public:
     static Controller* self;
 
-    std::string run, cwd, log_path, trace_path;
-    pid_t movarc = -1;
+    std::string trace_path;
     pid_t trace = -1;
 
     void SetUp() override
     {
         self = this;
-        char tmpl[] = "/tmp/movarc-e2e-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        ASSERT_NE(made, nullptr);
-        run = std::string(made) + "/RUN";
-        cwd = run + "/a/b/c";
-        ASSERT_EQ(system(("mkdir -p '" + cwd + "' '" + run + "/data'").c_str()), 0);
-        // The port the peers use by default; a missing file is an error line.
-        std::ofstream(run + "/data/port_num.txt") << "55F0\n";
-        log_path = run + "/log/movarc/movarc.log";
+        start("movarc-e2e");
         trace_path = run + "/trace.txt";
-        movarc = spawn({MOVARC_PROGRAM}, cwd, run + "/stdout.txt");
         // Subscribed long before the first status, so no status is missed
         // and the controller always has a reader.
         trace = spawn({MOVCTL_PROGRAM, "status", "--trace", "600"}, run, trace_path);
@@ -198,14 +138,6 @@ public:
     }
 
     std::vector<Status> statuses() const { return parse_trace(slurp(trace_path)); }
-
-    // Runs a movctl script in one DDS session.
-    Result script(const std::string& text, const std::string& name)
-    {
-        std::string path = run + "/" + name + ".txt";
-        std::ofstream(path) << text;
-        return movctl("run " + path);
-    }
 };
 Controller* Controller::self = nullptr;
 const auto* const kController = ::testing::AddGlobalTestEnvironment(new Controller);
@@ -241,10 +173,7 @@ TEST(EndToEnd, SetRobotSelectsVO65AndJointsEnable)
 {
     ASSERT_FALSE(ctl().statuses().empty());
     // The model, then the dynamics and thresholds the model change cleared.
-    Result r = ctl().script("set_robot VO65 B 6\n"
-                            "param set_dynamic_compensation f:1*6 f:1*6 f:30*6 f:40*6 f:50*6\n"
-                            "enable 20\n",
-                            "select");
+    Result r = ctl().script(e2e::kSelectScript, "select");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("6 joints enabled"), std::string::npos) << r.out;
     // The published pose is the VO65 model's at the published joints.

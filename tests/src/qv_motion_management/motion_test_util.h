@@ -71,6 +71,13 @@ inline void reset_motion_state(const char* model = "VO65")
     invoke_libalgo_set_robot_type(model, "B");
     QvBaseData::dof = (uint8_t)libalgo_get_rbt_dof();
     invoke_libalgo_set_control_loop_period(0.001f);
+    // The arm ready to move: in MOTION, powered, its joints enabled and on line.
+    QvBaseData::work_mode = CTRL_MODE_MOTION;
+    QvBaseData::arm_config.robot_power = 1;
+    for (int i = 0; i < QvBaseData::dof; i++) {
+        QvBaseData::joint_info[i].en_flag = 1;
+        QvBaseData::joint_info[i].online = true;
+    }
     qv_pub_calls_clear();
 }
 
@@ -81,6 +88,7 @@ inline void run_sim_arm(int collision_stage)
 {
     qv_gpio_ctrl(IO_POWER_5V, 1);
     qv_gpio_ctrl(IO_POWER_RELAY, 1);
+    QvBaseData::arm_config.robot_power = 1;
     QvBaseData::arm_config.collision_stage = collision_stage;
     for (uint32_t n = 0; n < 6; n++) {
         uint8_t release[3] = {0x02, 0x49, 0x00};

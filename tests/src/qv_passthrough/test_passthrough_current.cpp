@@ -81,8 +81,10 @@ TEST_F(CurrentTest, ServoModeSwitchesAndEndings)
         EXPECT_EQ(m->funcRun(), c.result) << (int)c.status;
         EXPECT_TRUE(QvBaseData::queue_joint_cmd.empty());
         LogWatch log;
-        delete m; // back to position servo mode in every case
+        QvBaseData::arm_status = E_Move_Through_Current;
+        delete m; // back to position servo mode and idle in every case
         EXPECT_EQ(log.count("qvPassthroughCurrent delete"), 1);
+        EXPECT_EQ(QvBaseData::arm_status, E_ARM_IDLE);
         EXPECT_FALSE(QvBaseData::queue_canfd0_cmd.empty());
         QvBaseData::queue_canfd0_cmd.clear();
     }

@@ -3,12 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "../qv_motion_management/motion_test_util.h"
 #include "qv_motion_tick.h"
 #include "qv_trajectory_planning.h"
 
 namespace {
+
+// The reach codes published so far, in order.
+std::vector<uint32_t> reach_codes()
+{
+    std::vector<uint32_t> c;
+    for (const MoveInfo& r : qv_pub_calls().move_reach)
+        c.push_back(r.connect);
+    return c;
+}
 
 class PlannedTest : public ::testing::Test {
 protected:
@@ -74,11 +84,73 @@ TEST_F(PlannedTest, JointMoveCommandsEveryTickAndReportsTheEnd)
     for (int j = 0; j < 6; j++)
         EXPECT_NEAR(cmds.back().pos[j], q[j], 1e-3) << j;
     EXPECT_EQ(QvBaseData::period, 0.001f);
-    auto r = qv_pub_calls().move_reach;
-    ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[0].connect, 1u);
-    EXPECT_EQ(r[1].connect, 0u);
-    EXPECT_EQ(r[1].move_id, 11u);
+    EXPECT_EQ(reach_codes(), (std::vector<uint32_t>{1, 0}));
+    EXPECT_EQ(qv_pub_calls().move_reach.back().move_id, 11u);
+}
+
+// Moves collected without a start, then paused and continued: the continue
+// plans them first, and each point is reported only once the set-points have
+// reached it.
+TEST_F(PlannedTest, CollectedMovesContinuedArePlannedAndReportedWhenReached)
+{
+    qvMotionTrajectoryPlanning m;
+    const float a[10] = {10, -5, 75, 5, 55, 5};
+    const float b[10] = {20, 0, 70, 10, 50, 10};
+    ASSERT_EQ(m.funAddMoveJ(const_cast<float*>(a), 0, 0.5f, MoveInfo{3, 1, 0}), 0);
+    ASSERT_EQ(m.funAddMoveJ(const_cast<float*>(b), 0, 0.5f, MoveInfo{3, 2, 0}), 0);
+    m.funcSetCurrenStatus(PAUSE);
+    EXPECT_EQ(m.funcRun(), 0);
+    m.funcSetCurrenStatus(LOOP);
+    const float* targets[] = {a, b};
+    float last[10] = {};
+    size_t seen = 0;
+    int k = 0;
+    for (; k < 40000; k++) {
+        int rc = m.funcRun();
+        for (const JointPosServoCmd& c : mtest::drain(QvBaseData::queue_joint_cmd))
+            for (int j = 0; j < 10; j++)
+                last[j] = c.pos[j];
+        const std::vector<MoveInfo> r = qv_pub_calls().move_reach;
+        for (; seen < r.size(); seen++) {
+            if (r[seen].connect != 1)
+                continue;
+            ASSERT_GE(r[seen].move_id, 1u);
+            ASSERT_LE(r[seen].move_id, 2u);
+            for (int j = 0; j < 6; j++)
+                EXPECT_NEAR(last[j], targets[r[seen].move_id - 1][j], 1e-3) << "id " << r[seen].move_id;
+        }
+        if (rc != 0)
+            break;
+    }
+    EXPECT_GT(k, 200) << "reported without moving";
+    EXPECT_EQ(reach_codes(), (std::vector<uint32_t>{1, 1, 0}));
+}
+
+// Moves that come while a plan runs wait; the waiting list takes only what
+// the planner's ring can hold after the plan (one slot stays free, one is the
+// next start point), so every accepted move is planned and reported.
+TEST_F(PlannedTest, WaitingMovesNeverExceedTheRing)
+{
+    qvMotionTrajectoryPlanning m;
+    float q[10] = {10, -10, 80, 0, 60, 0};
+    ASSERT_EQ(m.funAddMoveJ(q, 0, 0.5f, MoveInfo{4, 0, 0}), 0);
+    m.funStartConfig();
+    ASSERT_EQ(m.funcRun(), 0); // planned
+    int accepted = 0;
+    for (int id = 1; id <= TRAJECTORY_QUEUE_CAPACITY; id++) {
+        q[5] = (id % 2) * 0.5f;
+        if (m.funAddMoveJ(q, 0, 1.0f, MoveInfo{4, (uint32_t)id, 0}) == 0)
+            accepted++;
+    }
+    EXPECT_EQ(accepted, TRAJECTORY_QUEUE_CAPACITY - 2);
+    m.funStartConfig();
+    mtest::LogWatch log;
+    EXPECT_LT(run(m, 2000000), 2000000);
+    EXPECT_EQ(log.count("refused"), 0);
+    int reached = 0;
+    for (const MoveInfo& r : qv_pub_calls().move_reach)
+        reached += r.connect == 1 && r.move_id >= 1;
+    EXPECT_EQ(reached, accepted);
 }
 
 TEST_F(PlannedTest, UnreachableLineFailsWithTheInverseKinematicsError)

@@ -14,6 +14,7 @@
 #include "../motion_test_util.h"
 #include "qv_fdcan_thread.h"
 #include "qv_gpio.h"
+#include "qv_joint_cfg.h"
 #include "qv_joint_otg_thread.h"
 #include "qv_motion_thread.h"
 #include "qv_passthrough.h"
@@ -278,6 +279,51 @@ TEST_P(CollisionSim, ExternalTorqueOnJoint2StopsTheMotion)
 INSTANTIATE_TEST_SUITE_P(Runs, CollisionSim,
                          ::testing::Values(CollisionCase{0, false}, CollisionCase{2.0, false},
                                            CollisionCase{10.0, true}));
+
+// A joint that fails on its own during a move (in error, or silent with the
+// bridge flagging its frames lost) stops the motion at once; the motion is
+// reported failed and the arm rests short of its target.
+TEST_F(MotionSim, JointFailingDuringAMoveStopsIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(bool)> fail; // true: fail, false: recover
+        const char* line;
+    };
+    const Case cases[] = {
+        {"error", [](bool on) { qv_sim::nodes().set_joint_err(2, on ? 0x0004 : 0); },
+         "motion mode 2 stopped: joint 3 is in error 0x4"},
+        {"offline",
+         [](bool on) {
+             qv_sim::nodes().set_joint_silent(2, on);
+             qv_sim::bridge().set_lost_flag(2, on ? 1 : 0);
+         },
+         "motion mode 2 stopped: joint 3 is offline"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        go_to(kHome);
+        qv_pub_calls_clear();
+        float target[10] = {60, -10, 80, 0, 60, 0};
+        as_handler([&](qvStateMachine& sm) {
+            qvMotionTrajectoryPlanning* m = planned(sm);
+            m->funAddMoveJ(target, 0, 0.25f, MoveInfo{8, 1, 0});
+            m->funStartConfig();
+        });
+        ASSERT_TRUE(wait_for([] { return joint(0).pos > 20; }, 20000));
+        LogWatch log;
+        c.fail(true);
+        ASSERT_TRUE(wait_for(idle, 5000));
+        EXPECT_EQ(log.count(c.line), 1);
+        std::vector<MoveInfo> r = reports();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].connect, MOVE_REACH_FAILED);
+        EXPECT_LT(joint(0).pos, 59.0f);
+        c.fail(false);
+        funcConfigJointClearError(ARM_DEVICE1, 2);
+        ASSERT_TRUE(wait_for([] { return joint(2).err_flag == 0; }, 5000));
+    }
+}
 
 TEST_F(MotionSim, FullRingRefusesTheMove)
 {

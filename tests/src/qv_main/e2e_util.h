@@ -1,0 +1,124 @@
+// Shared by the end-to-end tests: the real movarc program on the simulated
+// arm in a scratch RUN/a/b/c folder, and movctl as the peer in other
+// processes.
+#ifndef E2E_UTIL_H
+#define E2E_UTIL_H
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_test_util.h"
+
+namespace e2e {
+
+inline std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+using progtest::spawn;
+
+inline void stop_child(pid_t& pid, int sig)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+struct Result {
+    int code = -1;
+    std::string out;
+};
+
+// movctl with the arguments, to its end.
+inline Result movctl(const std::string& args)
+{
+    Result r;
+    std::string cmd = std::string(MOVCTL_PROGRAM) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        r.out.append(buf, n);
+    int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// One reach report as movctl prints it.
+struct Reach {
+    long source, id;
+    unsigned long code;
+};
+
+inline std::vector<Reach> parse_reaches(const std::string& out)
+{
+    std::vector<Reach> r;
+    std::regex line(R"(reach source (\d+) id (\d+) code 0x([0-9A-F]+))");
+    for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+        r.push_back({std::stol((*it)[1]), std::stol((*it)[2]), std::stoul((*it)[3], nullptr, 16)});
+    return r;
+}
+
+constexpr unsigned long kReachPoint = 1, kReachFinished = 0, kReachFailed = 0xFF000001ul;
+
+// The running controller: its folder, its log and movctl scripts against it.
+struct Controller {
+    std::string run, cwd, log_path;
+    pid_t movarc = -1;
+
+    // A fresh folder whose port file names the peers' default port; movarc
+    // started in it.
+    void start(const char* prefix)
+    {
+        std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
+        std::vector<char> name(tmpl.begin(), tmpl.end());
+        name.push_back('\0');
+        const char* made = mkdtemp(name.data());
+        ASSERT_NE(made, nullptr);
+        run = std::string(made) + "/RUN";
+        cwd = run + "/a/b/c";
+        ASSERT_EQ(system(("mkdir -p '" + cwd + "' '" + run + "/data'").c_str()), 0);
+        std::ofstream(run + "/data/port_num.txt") << "55F0\n";
+        log_path = run + "/log/movarc/movarc.log";
+        movarc = spawn({MOVARC_PROGRAM}, cwd, run + "/stdout.txt");
+    }
+
+    // Runs a movctl script in one DDS session.
+    Result script(const std::string& text, const std::string& name) const
+    {
+        std::string path = run + "/" + name + ".txt";
+        std::ofstream(path) << text;
+        return movctl("run " + path);
+    }
+
+    std::string log() const { return slurp(log_path); }
+};
+
+// The PRE of every motion: handshake, model with its dynamics, joints on.
+constexpr const char* kSelectScript = "set_robot VO65 B 6\n"
+                                      "param set_dynamic_compensation f:1*6 f:1*6 f:30*6 f:40*6 f:50*6\n"
+                                      "enable 20\n";
+
+} // namespace e2e
+
+#endif

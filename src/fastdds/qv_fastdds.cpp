@@ -1141,6 +1141,9 @@ const std::function<void(SystemConfig::OPerateArmData)> func_operatearm_config =
             motion_gate_stop_first("power off");
             qv_gpio_ctrl(IO_POWER_5V, 0);
             qv_gpio_ctrl(IO_POWER_RELAY, 0);
+            // Replies the bridge still holds arrive in the next exchanges and
+            // would mark the joints on line again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             std::lock_guard<std::mutex> lock(qv_algo_library_mutex());
             QvBaseData::arm_config.robot_power = 0;
             for (JointInfo& j : QvBaseData::joint_info)

@@ -230,6 +230,20 @@ extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
     }
     const int seg = k - 1;
     const ARM_CTRL_MODES m = plan->segment_mode[seg];
+    // A broken period or a broken measurement at the start of a joint move
+    // would be planned into non-finite set-points: the motion fails instead.
+    const float T = libalgo_get_control_loop_period();
+    bool sound = isfinite(T) && T > 0.0f;
+    if (m == Joint_Mode && plan->joint_cycle == 0 && plan->joint_cycle_offset == 0)
+        for (int i = 0; i < TRAJECTORY_JOINTS && i < libalgo_get_rbt_dof(); ++i)
+            sound = sound && isfinite(joints[i]);
+    if (!sound) {
+        out.err_code = NULL_ERROR;
+        out.point_number = k;
+        out.corrent_condition = m;
+        out.incomePointNumber = static_cast<uint32_t>(plan->source_ordinal[seg]);
+        return out;
+    }
     const Pose& P0 = plan->point[seg][0];
     const Pose& P1 = plan->point[k][0];
     const float L = plan->pos_length[seg];

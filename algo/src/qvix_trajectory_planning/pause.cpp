@@ -10,6 +10,7 @@
 
 #include "force_position_hybrid.h"
 #include "libalgo_interface.h"
+#include "pause_replay.h"
 #include "qvix_kinematics.h"
 #include "qvix_mathfuncs.h"
 
@@ -324,8 +325,37 @@ bool segment_not_started(int a)
     return Plan->pos_cycle == 0 && Plan->att_cycle == 0;
 }
 
+// A pause inside a joint move brakes on the replay of the planned
+// set-points, and so does every pause once a replay runs.
+bool use_replay(const float* joints)
+{
+    if (replay_active())
+        return true;
+    if (Plan != nullptr)
+        return false;
+    const TRAJECTORY_PLAN* P = libalgo_get_trajectory_data();
+    const int a = P->trajectory_point_number;
+    if (a < 1 || a >= P->point_count || a >= TRAJECTORY_MAX_POINTS)
+        return false;
+    const ARM_CTRL_MODES m = P->segment_mode[a - 1];
+    return (m == Joint_Mode || m == Blend_JJBezier_Mode) && replay_begin(joints);
+}
+
 TRAJECTORY_OUT run_pause(const float* joints, bool slow_stop)
 {
+    if (use_replay(joints)) {
+        TRAJECTORY_OUT out = replay_brake(joints);
+        if (out.err_code != 0)
+            out.flag_finish = PAUSE_OVER;
+        if (out.flag_finish == PAUSE_OVER) {
+            if (slow_stop || out.err_code != 0) {
+                libalgo_clear_trajectory_data();
+                replay_reset();
+            }
+            initialize_force_position_pause();
+        }
+        return out;
+    }
     bool made_binding = false;
     if (Plan == nullptr) {
         initialize_pause();

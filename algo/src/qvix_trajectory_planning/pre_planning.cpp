@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "libalgo_interface.h"
+#include "pause_replay.h"
 #include "qvix_kinematics.h"
 #include "trajectory_planning.h"
 
@@ -518,6 +519,7 @@ extern "C" PRE_PLANNING_OUT Trajectory_Pre_Planning(void)
     PRE_PLANNING_OUT out;
     memset(&out, 0, sizeof(out));
     libalgo_clear_trajectory_data();
+    replay_reset();
     TRAJECTORY_PLAN* plan = libalgo_get_trajectory_data();
     TcpCfg tcp;
     memset(&tcp, 0, sizeof(tcp));

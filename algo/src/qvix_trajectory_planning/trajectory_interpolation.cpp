@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "libalgo_interface.h"
+#include "pause_replay.h"
 #include "qvix_kinematics.h"
 #include "qvix_mathfuncs.h"
 #include "trajectory_planning.h"
@@ -215,7 +216,7 @@ void joint_segment(TRAJECTORY_PLAN* plan, int k, const float* joints, TRAJECTORY
 
 }  // namespace
 
-extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
+TRAJECTORY_OUT planner_step(const float joints[8])
 {
     TRAJECTORY_OUT out;
     memset(&out, 0, sizeof(out));
@@ -391,6 +392,17 @@ extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
     }
     out.err_code = 0;
     out.interpolation_state_flag = 0;
+    return out;
+}
+
+extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
+{
+    // After a pause inside a joint move the motion resumes on the replay of
+    // its own set-points.
+    if (replay_active())
+        return replay_resume(joints);
+    const TRAJECTORY_OUT out = planner_step(joints);
+    replay_note(out);
     return out;
 }
 

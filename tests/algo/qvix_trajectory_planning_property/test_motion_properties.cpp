@@ -186,7 +186,7 @@ const Program kPrograms[] = {
     {"SplineRun", spline_run, 1.0f, "spline run acceleration", "spline run acceleration"},
     {"SplineRunIntoLine", spline_then_line, 1.0f, "spline end speed in curve units", "spline end speed in curve units"},
     {"LineLineBlended", line_line_blended, 1.0f, "blend arc speed", "pause at blends"},
-    {"ThreeJointMovesBlended", joints_blended, 1.0f, nullptr, "pause inside joint blends"},
+    {"ThreeJointMovesBlended", joints_blended, 1.0f},
     {"LineLineArcLineBlended", bezier_stretch, 1.0f, "bezier stretch", "bezier stretch"},
     {"CornerOf5Degrees", corner5, 1.0f, "corner bound", "corner bound"},
     {"CornerOf8Degrees", corner8, 1.0f, "corner bound", "corner bound"},

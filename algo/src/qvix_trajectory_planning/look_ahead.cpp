@@ -417,6 +417,11 @@ extern "C" int8_t Look_ahead_algorithm(TRAJECTORY_PLAN* plan)
             c = is_arc(b) ? position_included_angle_circle_behind(A, Pk, B, l1, l2)
                           : position_included_angle(A, Pk, B, l1, l2);
         }
+        // A joint move starts and ends at its own joint speeds, zero unless a
+        // blend joins it to its neighbour: where it meets a Cartesian move
+        // directly, the path has to stop.
+        if (is_joint(a) != is_joint(b) && !is_bezier(a) && !is_bezier(b))
+            c = 0.0f;
         plan->pos_corner_cos[k] = c;
         if (c < 0.5f && count + 1 < TRAJECTORY_MAX_POINTS)
             plan->pos_group_start[++count] = k;
@@ -431,8 +436,11 @@ extern "C" int8_t Look_ahead_algorithm(TRAJECTORY_PLAN* plan)
         const ATTITUDE_CORNER r = quaternion_included_angle(plan, i);
         if (i + 1 >= pc)
             break;
-        plan->att_corner_cos[i] = r.corner_cos;
-        if (r.corner_cos < 0.5f && att_count + 1 < TRAJECTORY_MAX_POINTS)
+        const ARM_CTRL_MODES a = plan->segment_mode[i - 1], b = plan->segment_mode[i];
+        const float c =
+            is_joint(a) != is_joint(b) && !is_bezier(a) && !is_bezier(b) ? 0.0f : r.corner_cos;
+        plan->att_corner_cos[i] = c;
+        if (c < 0.5f && att_count + 1 < TRAJECTORY_MAX_POINTS)
             plan->att_group_start[++att_count] = i;
     }
     plan->att_group_start[++att_count] = last;

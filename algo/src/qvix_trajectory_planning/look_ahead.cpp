@@ -81,19 +81,12 @@ void arc_point(const CIRCLE_PARAM& c, double t, float out[3])
         out[i] = c.arc_origin[i] + cu * c.axis_u[i] + cv * c.axis_v[i];
 }
 
-float reach(float a, float L)
+// The highest speed a half-sine ramp reaches from v over the length L.
+float ramp_reach(float v, float a, float L)
 {
     if (!(a > 0.0f) || !(L > 0.0f))
-        return 0.0f;
-    return static_cast<float>(2.0 * sqrt(a * L / kPi));
-}
-
-// Length below which the speed change from v to vmax does not fit.
-float ramp_length(float vmax, float v, float a)
-{
-    if (!(a > 0.0f))
-        return INFINITY;
-    return static_cast<float>((kPi / 4.0) * (vmax - v) * (vmax - v) / a);
+        return v;
+    return static_cast<float>(sqrt(static_cast<double>(v) * v + 4.0 * a * L / kPi));
 }
 
 float min3(float a, float b)
@@ -110,7 +103,7 @@ struct Axis {
     float* junction;
 };
 
-void plan_group(const float* acc, const float* vmax, int g, const Axis& ax, int point_count,
+void plan_group(const float* acc, const float* vmax, int g, const Axis& ax,
                 float start_speed)
 {
     if (acc == nullptr || vmax == nullptr || g < 0 || g >= ax.group_count ||
@@ -128,54 +121,31 @@ void plan_group(const float* acc, const float* vmax, int g, const Axis& ax, int 
     const float* L = ax.length;
     const float* c = ax.corner_cos;
 
-    float w[TRAJECTORY_MAX_POINTS], f[TRAJECTORY_MAX_POINTS], b[TRAJECTORY_MAX_POINTS];
-    bool behind[TRAJECTORY_MAX_POINTS] = {false}, ahead[TRAJECTORY_MAX_POINTS] = {false};
-    // Segment k ends at point k and uses index k - 1.
+    // Each inner point: the corner bound and the limits of both segments.
     for (int k = s + 1; k <= e - 1; ++k) {
         const float ak = acc[k - 1], an = acc[k];
         const float vk = vmax[k - 1], vn = vmax[k];
         // The velocity turns by 2 v sin(angle / 2) at the corner: within one
         // period's acceleration.
         const double bc = ax.bound_cos[k];
+        float w;
         if (bc >= 1.0)
-            w[k] = min3(vk, vn);
+            w = min3(vk, vn);
         else if (fabsf(c[k]) < 1e-4f)
-            w[k] = 0.0f;
+            w = 0.0f;
         else
-            w[k] = min3(min3(vk, vn), static_cast<float>(min3(ak, an) * T /
-                                                         (2.0 * sqrt((1.0 - bc) / 2.0))));
-        if (L[k - 1] < ramp_length(vk, v[k - 1], ak)) {
-            f[k] = v[k - 1] + reach(ak, L[k - 1]);
-            behind[k] = f[k] < w[k];
-        } else {
-            f[k] = vk;
-        }
-        if (L[k] <= ramp_length(vn, v[k], an)) {
-            b[k] = reach(an, L[k]);
-            ahead[k] = b[k] < w[k];
-        } else {
-            b[k] = vk;
-        }
-        v[k] = min3(min3(w[k], f[k]), min3(b[k], vk));
+            w = min3(min3(vk, vn),
+                     static_cast<float>(min3(ak, an) * T / (2.0 * sqrt((1.0 - bc) / 2.0))));
+        v[k] = w > 0.0f ? w : 0.0f;
     }
-    // A reach over two segments needs the point between them to be smooth and
-    // inside the group.
-    for (int k = e - 1; k >= s + 1; --k) {
-        if (!ahead[k])
-            continue;
-        b[k] = v[k + 1] + reach(acc[k], L[k]);
-        if (k + 2 <= e && k + 2 < point_count && c[k + 1] > 0.99f)
-            b[k] = v[k + 2] + reach(acc[k], L[k]) + reach(acc[k + 1], L[k + 1]);
-        v[k] = min3(min3(w[k], f[k]), min3(b[k], vmax[k - 1]));
-    }
-    for (int k = s + 1; k <= e - 1; ++k) {
-        if (!behind[k])
-            continue;
-        f[k] = v[k - 1] + reach(acc[k - 1], L[k - 1]);
-        if (k - 2 >= s && c[k - 1] > 0.99f)
-            f[k] = v[k - 2] + reach(acc[k - 2], L[k - 2]) + reach(acc[k - 1], L[k - 1]);
-        v[k] = min3(min3(w[k], f[k]), min3(b[k], vmax[k - 1]));
-    }
+    // Every segment must reach its end speed from its start speed and shed it
+    // again within its length: a half-sine ramp over L changes v^2 by at most
+    // 4 a L / pi. A forward pass bounds each point by the one before it, a
+    // backward pass by the one after it.
+    for (int k = s + 1; k <= e - 1; ++k)
+        v[k] = min3(v[k], ramp_reach(v[k - 1], acc[k - 1], L[k - 1]));
+    for (int k = e - 1; k >= s + 1; --k)
+        v[k] = min3(v[k], ramp_reach(v[k + 1], acc[k], L[k]));
 }
 
 // Angle of segment j between its end orientations; keeps the stored end in
@@ -489,7 +459,7 @@ extern "C" void look_ahead_algorithm_v(const float acc[TRAJECTORY_MAX_POINTS],
         return;
     const Axis ax = {plan->pos_length, plan->pos_corner_cos, pos_corner_true_cos, plan->pos_group_start,
                      plan->pos_group_count, plan->pos_junction_speed};
-    plan_group(acc, vmax, group, ax, plan->point_count, start_speed);
+    plan_group(acc, vmax, group, ax, start_speed);
 }
 
 extern "C" void look_ahead_algorithm_vom(const float acc[TRAJECTORY_MAX_POINTS],
@@ -500,5 +470,5 @@ extern "C" void look_ahead_algorithm_vom(const float acc[TRAJECTORY_MAX_POINTS],
         return;
     const Axis ax = {plan->att_length, plan->att_corner_cos, plan->att_corner_cos, plan->att_group_start,
                      plan->att_group_count, plan->att_junction_speed};
-    plan_group(acc, vmax, group, ax, plan->point_count, start_speed);
+    plan_group(acc, vmax, group, ax, start_speed);
 }

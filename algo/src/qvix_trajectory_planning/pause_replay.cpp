@@ -81,7 +81,7 @@ void joints_for_next(const float* caller, float q[8])
     }
     const TRAJECTORY_PLAN* plan = libalgo_get_trajectory_data();
     const int k = plan->trajectory_point_number;
-    if (k < 1 || k >= plan->point_count || plan->segment_mode[k - 1] != Joint_Mode ||
+    if (k < 1 || k >= plan->point_count || !joint_kind(plan->segment_mode[k - 1]) ||
         plan->joint_cycle != 0 || plan->joint_cycle_offset != 0)
         return;
     float ik[8] = {0};

@@ -168,6 +168,11 @@ void joint_segment(TRAJECTORY_PLAN* plan, int k, const float* joints, TRAJECTORY
         // A joint-joint blend: the second move is planned beside the first.
         const bool resumed = plan->pos_cycle == -1;
         if (plan->joint_cycle_offset == 0 || resumed) {
+            // After a Cartesian move the stored joints of its end are only the
+            // branch it was given: the blend starts where the arm stands.
+            const ARM_CTRL_MODES before = seg >= 1 ? plan->segment_mode[seg - 1] : None_Mode;
+            if (!resumed && before != Joint_Mode && before != Blend_JJBezier_Mode)
+                memcpy(plan->point_joint[seg], joints, sizeof(plan->point_joint[seg]));
             memcpy(plan->joint_start, plan->point_joint[seg], sizeof(plan->joint_start));
             memcpy(q, plan->joint_start, sizeof(float) * 7);
             memcpy(q + 7, plan->point_joint[k], sizeof(float) * 7);

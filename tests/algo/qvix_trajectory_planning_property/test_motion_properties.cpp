@@ -162,13 +162,19 @@ Moves joint_then_line()
 {
     return {joint_point(home_plus(0.2f, -0.1f, 0.2f)), cart(home_plus(0.4f, -0.2f, 0.4f))};
 }
+// The corner at the first target is never rounded: the Bezier blends are at
+// the second.
 Moves joint_line_blended()
 {
-    const Q a = home_plus(0.2f, -0.1f, 0.1f);
-    return {joint_point(a), cart(home_plus(0.3f, -0.05f, 0.15f), 0.4f),
-            cart(home_plus(0.35f, 0.05f, 0.15f))};
+    return {cart(home_plus(0.1f, -0.05f, 0.1f)), joint_point(home_plus(0.3f, -0.1f, 0.2f), 0.4f),
+            cart(home_plus(0.4f, 0.0f, 0.2f))};
 }
 Moves line_joint_blended()
+{
+    return {joint_point(home_plus(0.1f, -0.05f, 0.1f)), cart(home_plus(0.3f, -0.1f, 0.2f), 0.4f),
+            joint_point(home_plus(0.4f, 0.0f, 0.2f, 0.2f))};
+}
+Moves joint_joint_after_line()
 {
     return {offset(0.1, 0, 0), joint_point(home_plus(0.3f, -0.1f, 0.2f, 0.2f), 0.4f),
             joint_point(home_plus(0.4f, -0.2f, 0.2f, 0.2f))};
@@ -196,6 +202,7 @@ const Program kPrograms[] = {
     {"JointThenLine", joint_then_line, 1.0f},
     {"JointLineBlended", joint_line_blended, 1.0f, "bezier stretch", "bezier stretch"},
     {"LineJointBlended", line_joint_blended, 1.0f, "bezier stretch", "bezier stretch"},
+    {"JointsBlendedAfterALine", joint_joint_after_line, 1.0f, "joint blend acceleration", "joint blend acceleration"},
     {"LineArcBlended", line_arc_blended, 1.0f, nullptr, "pause at blends"},
 };
 

@@ -244,7 +244,10 @@ extern "C" SINE_SPEED_PROFILE look_ahead_algorithm_ac_and_de_N(int flag, float a
         f.residual = L - f.D1;
     } else if (L <= fabs(D_se) && fabs(vs) > fabs(ve)) {
         f.kind = SINE_DEC_ONLY;
-        f.N3 = trunc_cycles(kPi * (vs - ve) / (2.0 * a * T));
+        // Too short a length to brake at a: the deceleration that brakes
+        // within it, so that the spread residual never drives the move back.
+        const double a3 = fmax(a, kPi * (vs * vs - ve * ve) / (4.0 * L));
+        f.N3 = trunc_cycles(kPi * (vs - ve) / (2.0 * a3 * T));
         if (f.N3 == 0)
             f.N3 = 1;
         f.t3 = f.N3 * T;

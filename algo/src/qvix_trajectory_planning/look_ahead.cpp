@@ -425,6 +425,13 @@ extern "C" int8_t Look_ahead_algorithm(TRAJECTORY_PLAN* plan)
         // directly, the path has to stop.
         if (is_joint(a) != is_joint(b) && !is_bezier(a) && !is_bezier(b))
             c = pos_corner_true_cos[k] = 0.0f;
+        // A spline run leaves its first point and reaches its last at rest:
+        // its speeds are in curve-parameter units and become tool speed only
+        // through the curve's rate, which is 0 there.
+        const bool spline_a = a == Nurbs_Mode && !plan->nurbs_line[k - 1];
+        const bool spline_b = b == Nurbs_Mode && !plan->nurbs_line[k];
+        if (spline_a != spline_b)
+            c = pos_corner_true_cos[k] = 0.0f;
         plan->pos_corner_cos[k] = c;
         if (c < 0.5f && count + 1 < TRAJECTORY_MAX_POINTS)
             plan->pos_group_start[++count] = k;

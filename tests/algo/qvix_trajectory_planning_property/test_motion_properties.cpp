@@ -190,7 +190,7 @@ const Program kPrograms[] = {
     {"SingleArc", single_arc, 1.0f},
     {"SingleJointMove", single_joint, 1.0f},
     {"SplineRun", spline_run, 1.0f, "spline run acceleration", "spline run acceleration"},
-    {"SplineRunIntoLine", spline_then_line, 1.0f, "spline end speed in curve units", "spline end speed in curve units"},
+    {"SplineRunIntoLine", spline_then_line, 1.0f, "spline run acceleration", "spline run acceleration"},
     {"LineLineBlended", line_line_blended, 1.0f, "blend arc speed", "pause at blends"},
     {"ThreeJointMovesBlended", joints_blended, 1.0f},
     {"LineLineArcLineBlended", bezier_stretch, 1.0f, "bezier stretch", "bezier stretch"},

@@ -17,8 +17,10 @@
 namespace {
 
 // Share of the acceleration limit the rate change may use: the estimate of
-// q'' from the set-points lags by a period.
+// q'' from the set-points lags by a period, and joint moves change their
+// acceleration fastest.
 constexpr double kMargin = 0.7;
+constexpr double kToolMargin = 0.8;
 
 struct Sample {
     TRAJECTORY_OUT out;
@@ -180,7 +182,7 @@ Interval admissible(double T)
         A[1] = (double(c.y) - 2.0 * b.y + a.y) / (T * T);
         A[2] = (double(c.z) - 2.0 * b.z + a.z) / (T * T);
     }
-    limit(&I, A, B, 3, p, kMargin * tcp.linear_acc_limit);
+    limit(&I, A, B, 3, p, kToolMargin * tcp.linear_acc_limit);
     double w12[3], w01[3] = {0, 0, 0};
     quat_rate(s1.pose.quaternion, s2.pose.quaternion, w12);
     if (before)
@@ -190,7 +192,7 @@ Interval admissible(double T)
         W[i] = w12[i] / T;
         WA[i] = before ? (w12[i] - w01[i]) / (T * T) : 0.0;
     }
-    limit(&I, WA, W, 3, p, kMargin * tcp.angular_acc_limit);
+    limit(&I, WA, W, 3, p, kToolMargin * tcp.angular_acc_limit);
     return I;
 }
 

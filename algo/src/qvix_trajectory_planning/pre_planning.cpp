@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "arc_limits.h"
 #include "libalgo_interface.h"
 #include "pause_replay.h"
 #include "qvix_kinematics.h"
@@ -452,15 +453,23 @@ void plan_junction_speeds(TRAJECTORY_PLAN* plan)
 {
     const int pc = plan->point_count;
     float radius[TRAJECTORY_MAX_POINTS] = {0};
+    float acc[TRAJECTORY_MAX_POINTS], vmax[TRAJECTORY_MAX_POINTS];
+    memcpy(acc, plan->pos_acc, sizeof(acc));
+    memcpy(vmax, plan->pos_vmax, sizeof(vmax));
     for (int j = 0; j + 1 < pc; ++j) {
         if (!is_arc(plan->segment_mode[j]))
             continue;
         radius[j] = plan->segment_mode[j] == Blend_LLCircle_Mode ? plan->ll_arc_radius[j]
                                                                   : plan->segment_circle[j].radius;
         plan->pos_length[j] *= radius[j];
+        if (radius[j] > 0.0f) {
+            const ARC_LIMITS l = arc_limits(plan->pos_vmax[j], plan->pos_acc[j], radius[j]);
+            vmax[j] = l.vmax;
+            acc[j] = l.acc;
+        }
     }
     for (int g = 0; g < plan->pos_group_count; ++g)
-        look_ahead_algorithm_v(plan->pos_acc, plan->pos_vmax, g, plan, plan->pos_junction_speed[0]);
+        look_ahead_algorithm_v(acc, vmax, g, plan, plan->pos_junction_speed[0]);
     for (int j = 0; j + 1 < pc; ++j)
         if (radius[j] > 0.0f)
             plan->pos_length[j] /= radius[j];

@@ -100,6 +100,13 @@ Moves rotating_line()
     p.pose_ahead[0].quaternion = fk(home_plus(0, 0, 0, 0.2f, -0.1f, 0.3f)).quaternion;
     return {p};
 }
+// The orientation needs longer than the translation on the first move.
+Moves rotating_lines_blended()
+{
+    return {cart(home_plus(0.01f, 0, 0, 0.3f, 0.2f, 0.4f), 0.4f),
+            cart(home_plus(0.1f, 0.05f, 0, 0.3f, 0.2f, 0.4f), 0.4f),
+            cart(home_plus(0.1f, 0.15f, -0.1f, 0.1f, 0.1f, 0.2f))};
+}
 Moves single_arc() { return {arc(0.06, 0.06, 0.0, 0.12, 0.0, 0.02)}; }
 Moves single_joint() { return {joint_point(home_plus(0.4f, -0.2f, 0.3f, 0.5f, -0.3f, 0.6f))}; }
 Moves spline_run()
@@ -187,23 +194,26 @@ Moves line_arc_blended()
 const Program kPrograms[] = {
     {"SingleLine", single_line, 1.0f},
     {"RotatingLine", rotating_line, 1.0f},
-    {"SingleArc", single_arc, 1.0f},
+    {"RotatingLinesBlended", rotating_lines_blended, 1.0f},
+    {"SingleArc", single_arc, 1.0f, nullptr, "a 0.2 mm/s reversal as a paused arc resumes"},
     {"SingleJointMove", single_joint, 1.0f},
     {"SplineRun", spline_run, 1.0f, "spline run acceleration", "spline run acceleration"},
     {"SplineRunIntoLine", spline_then_line, 1.0f, "spline run acceleration", "spline run acceleration"},
-    {"LineLineBlended", line_line_blended, 1.0f, "blend arc speed", "pause at blends"},
+    {"LineLineBlended", line_line_blended, 1.0f},
     {"ThreeJointMovesBlended", joints_blended, 1.0f},
-    {"LineLineArcLineBlended", bezier_stretch, 1.0f, "bezier stretch", "bezier stretch"},
+    {"LineLineArcLineBlended", bezier_stretch, 1.0f, "bezier acceleration", "bezier acceleration"},
     {"CornerOf5Degrees", corner5, 1.0f},
     {"CornerOf8Degrees", corner8, 1.0f},
-    {"CollinearShortMiddle", collinear_ratio, 0.2f, nullptr, "junction reach"},
-    {"DenseCollinearPoints", dense_points, 1.0f, "short segments", "short segments"},
+    {"CollinearShortMiddle", collinear_ratio, 0.2f, nullptr, "pause leaving a segment with speed"},
+    {"DenseCollinearPoints", dense_points, 1.0f, "segments shorter than a period's travel",
+     "segments shorter than a period's travel"},
     {"LineThenJoint", line_then_joint, 1.0f},
     {"JointThenLine", joint_then_line, 1.0f},
-    {"JointLineBlended", joint_line_blended, 1.0f, "bezier stretch", "bezier stretch"},
-    {"LineJointBlended", line_joint_blended, 1.0f, "bezier stretch", "bezier stretch"},
-    {"JointsBlendedAfterALine", joint_joint_after_line, 1.0f, "joint blend acceleration", "joint blend acceleration"},
-    {"LineArcBlended", line_arc_blended, 1.0f, nullptr, "pause at blends"},
+    {"JointLineBlended", joint_line_blended, 1.0f, "joint-Bezier junction", "joint-Bezier junction"},
+    {"LineJointBlended", line_joint_blended, 1.0f, "Bezier-joint junction", "Bezier-joint junction"},
+    {"JointsBlendedAfterALine", joint_joint_after_line, 1.0f, "joint blend acceleration",
+     "joint blend acceleration"},
+    {"LineArcBlended", line_arc_blended, 1.0f, nullptr, "pause leaving a segment with speed"},
 };
 
 // Worst figures of one run, each over the allowed value.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../planner_points.h"
 #include "libalgo_interface.h"
 #include "pause.h"
 #include "qvix_ikine.h"
@@ -27,32 +28,11 @@ constexpr double kLinVel = 0.25, kLinAcc = 1.6, kAngVel = 0.6, kAngAcc = 4.0;
 constexpr double kJointVel = 1.0, kJointAcc = 4.0;
 constexpr int kDof = 6;
 
-using Q = std::vector<float>;
-const Q kHome = {0.1f, 0.35f, 1.3f, 0.1f, 0.9f, 0.2f};
-Q home_plus(float a, float b, float c, float d = 0, float e = 0, float f = 0)
-{
-    return {kHome[0] + a, kHome[1] + b, kHome[2] + c, kHome[3] + d, kHome[4] + e, kHome[5] + f};
-}
-
-Pose fk(const Q& q)
-{
-    float a[8] = {0};
-    std::copy(q.begin(), q.end(), a);
-    return forward_kinematics(a);
-}
-
-PLAN_INPUT_POINT joint_point(const Q& q, float blend = 0.0f, float rv = 1.0f)
-{
-    PLAN_INPUT_POINT p;
-    std::memset(&p, 0, sizeof(p));
-    p.input_condition = Joint_Mode;
-    std::copy(q.begin(), q.end(), p.joint);
-    p.pose_ahead[0] = fk(q);
-    p.Blend_r = p.Blend_r_new = blend;
-    p.ratio_v = rv;
-    p.ratio_a = 1.0f;
-    return p;
-}
+using planner_points::fk;
+using planner_points::home_plus;
+using planner_points::joint_point;
+using planner_points::kHome;
+using planner_points::Q;
 
 // A Cartesian target at an offset from the home pose (same orientation).
 PLAN_INPUT_POINT offset(double dx, double dy, double dz, float blend = 0.0f, float rv = 1.0f,
@@ -496,6 +476,8 @@ struct Refusal {
     const char* name;
     void (*spoil)(PLAN_INPUT_POINT* start, PLAN_INPUT_POINT* move);
 };
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 void line_nan(PLAN_INPUT_POINT*, PLAN_INPUT_POINT* m) { m->pose_ahead[0].position.y = kNaN; }
 void quat_nan(PLAN_INPUT_POINT*, PLAN_INPUT_POINT* m) { m->pose_ahead[0].quaternion.x = kNaN; }

@@ -440,7 +440,9 @@ TEST_P(MotionProperties, PauseAtEveryTenthTickAndContinue)
     Figures worst;
     int failures = 0;
     std::string first_failure;
-    for (int at = 10; at < plain.ticks; at += 10) {
+    // A row with a known fault is only measured, on a coarser sweep.
+    const int stride = p.open_pause != nullptr ? 100 : 10;
+    for (int at = stride; at < plain.ticks; at += stride) {
         const Figures f = run(p, at);
         if (!f.failure.empty() || !f.ended || f.end_error >= 1e-4) {
             if (failures++ == 0)

@@ -336,7 +336,9 @@ protected:
 
     // Runs the program, pausing at tick pause_at (none when negative) until
     // the arm rests, then continuing to the end.
-    static Figures run(const Program& p, int pause_at = -1)
+    // With slow_stop the stop at pause_at ends the motion: the table is
+    // empty after it and the end is not reached.
+    static Figures run(const Program& p, int pause_at = -1, bool slow_stop = false)
     {
         Figures f;
         const Moves moves = p.moves();
@@ -352,7 +354,7 @@ protected:
                 int n = 0;
                 for (; n < 20000; ++n) {
                     std::copy(m.joints().begin(), m.joints().end(), meas);
-                    const TRAJECTORY_OUT o = algo_pause(meas);
+                    const TRAJECTORY_OUT o = slow_stop ? algo_slow_stop(meas) : algo_pause(meas);
                     if (o.err_code != 0) {
                         f.failure = "pause error " + std::to_string(o.err_code);
                         return f;
@@ -364,6 +366,13 @@ protected:
                 }
                 if (n == 20000) {
                     f.failure = "the pause never came to rest";
+                    return f;
+                }
+                if (slow_stop) {
+                    f.ended = libalgo_get_trajectory_data()->point_count == 0 &&
+                              Trajectory_Planning(meas).flag_finish == TRAJECTORY_ALL_OVER;
+                    if (!f.ended)
+                        f.failure = "the slow stop left a plan";
                     return f;
                 }
                 continue;
@@ -465,6 +474,21 @@ TEST_P(MotionProperties, PauseAtEveryTenthTickAndContinue)
     if (p.open_pause != nullptr)
         GTEST_SKIP() << "open: " << p.open_pause;
     expect_within_limits(p, worst, " (paused)");
+}
+
+// A slow stop at every 100th tick brakes within the limits and leaves no plan.
+TEST_P(MotionProperties, SlowStopAtEveryHundredthTick)
+{
+    const Program& p = GetParam();
+    if (p.open_pause != nullptr)
+        GTEST_SKIP() << "open: " << p.open_pause;
+    const Figures plain = run(p);
+    ASSERT_TRUE(plain.ended) << plain.failure;
+    for (int at = 100; at < plain.ticks; at += 100) {
+        Figures f = run(p, at, true);
+        f.end_error = 0.0;
+        expect_within_limits(p, f, " (slow stop at " + std::to_string(at) + ")");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, MotionProperties, ::testing::ValuesIn(kPrograms),

@@ -10,6 +10,7 @@
 #include "qvix_kinematics.h"
 #include "qvix_mathfuncs.h"
 #include "quaternion_function.h"
+#include "trajectory_planning.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct CartesianStream {
     float om0, om1, om2;
     float df0_p, dfn_p, vv2_p;
     float df0_om, dfn_om, vv2_om;
+    SINE_SPEED_PROFILE stop_p, stop_a;  // the last interval's braking
 };
 
 struct JointStream {
@@ -214,6 +216,142 @@ AxisLimit limit_axis(bool first, bool last, float T1, float T2, float vmax, floa
     return r;
 }
 
+// Second derivatives (the accelerations at the three knots) of the clamped
+// cubic spline through (0, 0), (h0, y1), (h0 + h1, y2) with end rates d0, d2.
+void spline_moments(double h0, double h1, double y1, double y2, double d0, double d2, double M[3])
+{
+    const double mu = h0 / (h0 + h1);
+    const double b0 = 6.0 / h0 * (y1 / h0 - d0);
+    const double b1 = 6.0 / (h0 + h1) * ((y2 - y1) / h1 - y1 / h0);
+    const double b2 = 6.0 / h1 * (d2 - (y2 - y1) / h1);
+    // rows (2, 1, 0), (mu, 2, 1 - mu), (0, 1, 2)
+    const double det = 2.0 * (4.0 - (1.0 - mu)) - 1.0 * (2.0 * mu);
+    M[1] = (2.0 * b1 - mu * b0 - (1.0 - mu) * b2) / (det / 2.0);
+    M[0] = (b0 - M[1]) / 2.0;
+    M[2] = (b2 - M[1]) / 2.0;
+}
+
+// How far one span of the spline breaks the limits: 0 within them.
+double span_excess(double h, double ya, double yb, double Ma, double Mb, double vmax, double amax)
+{
+    auto rate = [&](double c) {
+        const double a = h - c;
+        return -Ma * a * a / (2.0 * h) + Mb * c * c / (2.0 * h) + (yb - ya) / h - (Mb - Ma) * h / 6.0;
+    };
+    double hi = fmax(rate(0.0), rate(h)), lo = fmin(rate(0.0), rate(h));
+    if (Ma * Mb < 0.0) {
+        const double c = h * Ma / (Ma - Mb);
+        hi = fmax(hi, rate(c));
+        lo = fmin(lo, rate(c));
+    }
+    double e = fmax(0.0, fmax(fabs(Ma), fabs(Mb)) / amax - 1.0);
+    e += fmax(0.0, hi / vmax - 1.0) + fmax(0.0, -lo / vmax);
+    return e;
+}
+
+struct Fit {
+    double excess_first, excess_all;
+};
+
+Fit fit_excess(double T1, double T2, double L1, double L2, double d0, double d2, double vmax,
+               double amax)
+{
+    double M[3];
+    spline_moments(T1, T2, L1, L1 + L2, d0, d2, M);
+    const double e1 = span_excess(T1, 0.0, L1, M[0], M[1], vmax, amax);
+    const double e2 = span_excess(T2, L1, L1 + L2, M[1], M[2], vmax, amax);
+    return {e1, e1 + e2};
+}
+
+// The rate at the second target: the mean rate of the second interval
+// within the limit; 0 at the end of the stream.
+double end_rate(bool last, double T2, double L2, double vmax)
+{
+    return last ? 0.0 : fmin(L2 / T2, vmax);
+}
+
+// Largest share of the requested length to the second target whose spline
+// keeps the limits (found among shares falling by 10 % and then refined);
+// the least breaking share when none does.
+double fit_share(bool last, double T1, double T2, double L1, double L2, double d0, double vmax,
+                 double amax, bool* feasible)
+{
+    const double tol = 1e-3;
+    auto excess = [&](double lambda) {
+        const double l2 = L2 * lambda;
+        const Fit f = fit_excess(T1, T2, L1, l2, d0, end_rate(last, T2, l2, vmax), vmax,
+                                 amax);
+        return f;
+    };
+    double prev = 1.0, best = 1.0, best_e = INFINITY;
+    *feasible = false;
+    for (double lambda = 1.0; lambda > 1e-6; lambda *= 0.9) {
+        const Fit f = excess(lambda);
+        if (f.excess_all <= tol) {
+            *feasible = true;
+            double lo = lambda, hi = prev;
+            for (int i = 0; i < 30 && lambda < 1.0; ++i) {
+                const double mid = 0.5 * (lo + hi);
+                if (excess(mid).excess_all <= tol)
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            return lo;
+        }
+        const double e = f.excess_first * 10.0 + f.excess_all;
+        if (e < best_e) {
+            best_e = e;
+            best = lambda;
+        }
+        prev = lambda;
+    }
+    const Fit z = excess(0.0);
+    if (z.excess_first * 10.0 + z.excess_all < best_e)
+        best = 0.0;
+    return best;
+}
+
+// Shortens the length to the second target (and with it the end rate)
+// until the spline of the interval keeps its speed within vmax, its
+// acceleration within amax and never runs backwards; both spans are
+// checked, so that the next interval can still follow. In the first
+// interval the first target may be brought closer as well. Returns whether
+// a length was shortened.
+bool fit_interval(bool first, double T1, double T2, double d0, double vmax, double amax,
+                  float* L1, float* L2, float* dfn)
+{
+    double l1 = *L1;
+    bool feasible = false;
+    double share = fit_share(false, T1, T2, l1, *L2, d0, vmax, amax, &feasible);
+    for (int i = 0; first && !feasible && i < 60 && l1 > 0.0; ++i) {
+        l1 *= 0.9;
+        share = fit_share(false, T1, T2, l1, *L2, d0, vmax, amax, &feasible);
+    }
+    if (!feasible)
+        l1 = *L1, share = fit_share(false, T1, T2, l1, *L2, d0, vmax, amax, &feasible);
+    const bool shortened = share < 1.0 || l1 < *L1;
+    *L1 = static_cast<float>(l1);
+    *L2 = static_cast<float>(*L2 * share);
+    *dfn = static_cast<float>(end_rate(false, T2, *L2, vmax));
+    return shortened;
+}
+
+// The last interval brakes onto the final target with a half-sine profile
+// from the rate it has: a spline that must stop at a fixed time can need
+// any acceleration. It takes the stream's time when that is within the
+// limits and longer when not, never faster than the stream or the limit.
+SINE_SPEED_PROFILE stop_profile(double L, double d0, double time, double vmax, double amax)
+{
+    double v = time > 0.0 ? L / time : vmax;
+    v = fmax(v, d0);
+    v = fmin(v, vmax);
+    if (!(v > 0.0))
+        v = vmax;
+    return look_ahead_algorithm_ac_and_de_N(1, static_cast<float>(amax), static_cast<float>(v),
+                                            static_cast<float>(L), 0.0f, static_cast<float>(d0));
+}
+
 }  // namespace
 
 extern "C" void Interpolation_Spline3(float* pos, float* rate, float t, float t0, float t1,
@@ -302,34 +440,82 @@ extern "C" TRAJECTORY_OUT Interpolation_Cartesian(int mode, float T1, float T2, 
             c.L1 = c.L2;
             c.om1 = c.om2;
         }
-        c.L2 = dist3(P1->position, P2->position);
-        c.om2 = quat_angle(P1->quaternion, &P2->quaternion);
+        // The interval starts where the last one ended, which need not be the
+        // first target exactly.
+        if (!first) {
+            c.L1 = dist3(c.pose0.position, P1->position);
+            Quat q1 = P1->quaternion;
+            c.om1 = quat_angle(c.pose0.quaternion, &q1);
+            P1->quaternion = q1;
+        }
         c.L0 = c.s_cartesian[0];
         c.df0_p = c.ds_cartesian[0];
         c.om0 = c.s_cartesian[1];
         c.df0_om = c.ds_cartesian[1];
 
-        const float L1_old = c.L1, L2_old = c.L2, om1_old = c.om1, om2_old = c.om2;
+        const float L1_old = c.L1, om1_old = c.om1;
+        float L2_unused = 0.0f, om2_unused = 0.0f;
         const AxisLimit lp = limit_axis(first, last, T1, T2, tcp.linear_vel_limit,
-                                        tcp.linear_acc_limit, &c.L1, &c.L2, &c.vv2_p, &c.dfn_p);
-        const Pos p1_old = P1->position;
+                                        tcp.linear_acc_limit, &c.L1, &L2_unused, &c.vv2_p,
+                                        &c.dfn_p);
         if (lp.shortened_first && L1_old > 0.0f)
             P1->position = lerp_pos(c.pose0.position, P1->position, c.L1 / L1_old);
-        if (lp.shortened_second && L2_old > 0.0f)
-            P2->position = lerp_pos(p1_old, P2->position, c.L2 / L2_old);
-
         const AxisLimit la = limit_axis(first, last, T1, T2, tcp.angular_vel_limit,
-                                        tcp.angular_acc_limit, &c.om1, &c.om2, &c.vv2_om,
+                                        tcp.angular_acc_limit, &c.om1, &om2_unused, &c.vv2_om,
                                         &c.dfn_om);
-        const Quat q1_old = P1->quaternion;
         if (la.shortened_first && om1_old > 0.0f)
             P1->quaternion = along_arc(c.pose0.quaternion, P1->quaternion, om1_old, c.om1);
-        if (la.shortened_second && om2_old > 0.0f)
-            P2->quaternion = along_arc(q1_old, P2->quaternion, om2_old, c.om2);
 
-        c.limited = lp.shortened_first || lp.shortened_second || la.shortened_first ||
-                    la.shortened_second;
-        c.n = last ? last_interval_periods(T1, T2, T) : interval_periods(T1, T);
+        // The second target is measured from the first as it now stands and
+        // moved along that line when it is too far.
+        c.L2 = dist3(P1->position, P2->position);
+        c.om2 = quat_angle(P1->quaternion, &P2->quaternion);
+        const float L2_old = c.L2, om2_old = c.om2;
+        const float L1_fit = c.L1, om1_fit = c.om1;
+        bool short_p = false, short_a = false;
+        if (last) {
+            c.dfn_p = c.dfn_om = 0.0f;
+            c.stop_p = stop_profile(c.L1 + c.L2, c.df0_p, T1 + T2, tcp.linear_vel_limit,
+                                    tcp.linear_acc_limit);
+            c.stop_a = stop_profile(c.om1 + c.om2, c.df0_om, T1 + T2, tcp.angular_vel_limit,
+                                    tcp.angular_acc_limit);
+        } else {
+            short_p = fit_interval(first, T1, T2, c.df0_p, tcp.linear_vel_limit,
+                                   tcp.linear_acc_limit, &c.L1, &c.L2, &c.dfn_p);
+            short_a = fit_interval(first, T1, T2, c.df0_om, tcp.angular_vel_limit,
+                                   tcp.angular_acc_limit, &c.om1, &c.om2, &c.dfn_om);
+        }
+        c.vv2_p = c.dfn_p;
+        c.vv2_om = c.dfn_om;
+        const Pos p1_fit = P1->position;
+        if (c.L1 < L1_fit && L1_fit > 0.0f)
+            P1->position = lerp_pos(c.pose0.position, P1->position, c.L1 / L1_fit);
+        if (c.om1 < om1_fit && om1_fit > 0.0f)
+            P1->quaternion = along_arc(c.pose0.quaternion, P1->quaternion, om1_fit, c.om1);
+        // The second target keeps its direction from the first as it now stands.
+        if (short_p && L2_old > 0.0f) {
+            const float f = c.L2 / L2_old;
+            P2->position = {P1->position.x + (P2->position.x - p1_fit.x) * f,
+                            P1->position.y + (P2->position.y - p1_fit.y) * f,
+                            P1->position.z + (P2->position.z - p1_fit.z) * f};
+        }
+        if (short_a && om2_old > 0.0f) {
+            Quat q2 = P2->quaternion;
+            const float from_new = quat_angle(P1->quaternion, &q2);
+            P2->quaternion = from_new > 0.0f ? along_arc(P1->quaternion, q2, from_new,
+                                                         c.om2 < from_new ? c.om2 : from_new)
+                                             : q2;
+        }
+
+        c.limited = lp.shortened_first || short_p || la.shortened_first || short_a;
+        if (last) {
+            const int n = c.stop_p.total_cycles > c.stop_a.total_cycles ? c.stop_p.total_cycles
+                                                                        : c.stop_a.total_cycles;
+            const int given = last_interval_periods(T1, T2, T);
+            c.n = n > given ? n : given;
+        } else {
+            c.n = interval_periods(T1, T);
+        }
         if (c.n < 1)
             c.n = 1;
     }
@@ -339,10 +525,21 @@ extern "C" TRAJECTORY_OUT Interpolation_Cartesian(int mode, float T1, float T2, 
     const float t = static_cast<float>(c.ni * T);
     const float t1 = T1, t2 = T1 + T2;
     float s, ds, phi, dphi;
-    Interpolation_Spline3(&s, &ds, t, 0.0f, t1, t2, c.L0, c.L0 + c.L1, c.L0 + c.L1 + c.L2, c.df0_p,
-                          c.dfn_p);
-    Interpolation_Spline3(&phi, &dphi, t, 0.0f, t1, t2, c.om0, c.om0 + c.om1,
-                          c.om0 + c.om1 + c.om2, c.df0_om, c.dfn_om);
+    if (last) {
+        s = look_ahead_algorithm_ac_and_de_length(c.ni, &c.stop_p, &ds, c.L0, c.L1 + c.L2, 0.0f,
+                                                  c.df0_p, c.s_cartesian[0]);
+        phi = look_ahead_algorithm_ac_and_de_length(c.ni, &c.stop_a, &dphi, c.om0, c.om1 + c.om2,
+                                                    0.0f, c.df0_om, c.s_cartesian[1]);
+        if (c.stop_p.total_cycles == 0)
+            s = c.L0 + c.L1 + c.L2, ds = 0.0f;
+        if (c.stop_a.total_cycles == 0)
+            phi = c.om0 + c.om1 + c.om2, dphi = 0.0f;
+    } else {
+        Interpolation_Spline3(&s, &ds, t, 0.0f, t1, t2, c.L0, c.L0 + c.L1, c.L0 + c.L1 + c.L2,
+                              c.df0_p, c.dfn_p);
+        Interpolation_Spline3(&phi, &dphi, t, 0.0f, t1, t2, c.om0, c.om0 + c.om1,
+                              c.om0 + c.om1 + c.om2, c.df0_om, c.dfn_om);
+    }
     Pose cmd;
     memset(&cmd, 0, sizeof(cmd));
     if (!last) {

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "arc_limits.h"
 #include "libalgo_interface.h"
 #include "quaternion_function.h"
 #include "qvix_kinematics.h"
@@ -518,4 +519,16 @@ extern "C" Quat dpos2dq(TRAJECTORY_PLAN* plan, int k, float* dq, float* vom)
     if (vom != nullptr)
         *vom = d_slerp_vom(q, plan->point[k + 2][0].quaternion, 0.0f, rate);
     return rate;
+}
+
+ARC_LIMITS arc_limits(float vmax, float acc, float radius)
+{
+    ARC_LIMITS l = {vmax, acc};
+    if (!(radius > 0.0f) || !(acc > 0.0f))
+        return l;
+    const float v_turn = sqrtf(0.5f * acc * radius);
+    if (l.vmax > v_turn)
+        l.vmax = v_turn;
+    l.acc = acc * 0.8660254f;
+    return l;
 }

@@ -12,6 +12,12 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double k2Pi = 6.283185307179586;
 
+// Cosine of the true angle between the directions at each point. The
+// corner cosine above counts corners within 0.99 as straight (for the groups
+// and the two-segment reach); the speed bound of a corner needs its real
+// angle.
+float pos_corner_true_cos[TRAJECTORY_MAX_POINTS];
+
 // Far-end orientation of a looped arc, whose stored end point was made its
 // start.
 Quat quaternion_second_point = {1.0f, 0.0f, 0.0f, 0.0f};
@@ -75,19 +81,12 @@ void arc_point(const CIRCLE_PARAM& c, double t, float out[3])
         out[i] = c.arc_origin[i] + cu * c.axis_u[i] + cv * c.axis_v[i];
 }
 
-float reach(float a, float L)
+// The highest speed a half-sine ramp reaches from v over the length L.
+float ramp_reach(float v, float a, float L)
 {
     if (!(a > 0.0f) || !(L > 0.0f))
-        return 0.0f;
-    return static_cast<float>(2.0 * sqrt(a * L / kPi));
-}
-
-// Length below which the speed change from v to vmax does not fit.
-float ramp_length(float vmax, float v, float a)
-{
-    if (!(a > 0.0f))
-        return INFINITY;
-    return static_cast<float>((kPi / 4.0) * (vmax - v) * (vmax - v) / a);
+        return v;
+    return static_cast<float>(sqrt(static_cast<double>(v) * v + 4.0 * a * L / kPi));
 }
 
 float min3(float a, float b)
@@ -98,12 +97,13 @@ float min3(float a, float b)
 struct Axis {
     const float* length;
     const float* corner_cos;
+    const float* bound_cos;  // the cosine the corner speed bound uses
     const int* group_start;
     int group_count;
     float* junction;
 };
 
-void plan_group(const float* acc, const float* vmax, int g, const Axis& ax, int point_count,
+void plan_group(const float* acc, const float* vmax, int g, const Axis& ax,
                 float start_speed)
 {
     if (acc == nullptr || vmax == nullptr || g < 0 || g >= ax.group_count ||
@@ -121,50 +121,31 @@ void plan_group(const float* acc, const float* vmax, int g, const Axis& ax, int 
     const float* L = ax.length;
     const float* c = ax.corner_cos;
 
-    float w[TRAJECTORY_MAX_POINTS], f[TRAJECTORY_MAX_POINTS], b[TRAJECTORY_MAX_POINTS];
-    bool behind[TRAJECTORY_MAX_POINTS] = {false}, ahead[TRAJECTORY_MAX_POINTS] = {false};
-    // Segment k ends at point k and uses index k - 1.
+    // Each inner point: the corner bound and the limits of both segments.
     for (int k = s + 1; k <= e - 1; ++k) {
         const float ak = acc[k - 1], an = acc[k];
         const float vk = vmax[k - 1], vn = vmax[k];
-        if (c[k] > 0.99f)
-            w[k] = min3(vk, vn);
+        // The velocity turns by 2 v sin(angle / 2) at the corner: within one
+        // period's acceleration.
+        const double bc = ax.bound_cos[k];
+        float w;
+        if (bc >= 1.0)
+            w = min3(vk, vn);
         else if (fabsf(c[k]) < 1e-4f)
-            w[k] = 0.0f;
+            w = 0.0f;
         else
-            w[k] = static_cast<float>(ak * T / (2.0 * sqrt((1.0 - c[k]) / 2.0)));
-        if (L[k - 1] < ramp_length(vk, v[k - 1], ak)) {
-            f[k] = v[k - 1] + reach(ak, L[k - 1]);
-            behind[k] = f[k] < w[k];
-        } else {
-            f[k] = vk;
-        }
-        if (L[k] <= ramp_length(vn, v[k], an)) {
-            b[k] = reach(an, L[k]);
-            ahead[k] = b[k] < w[k];
-        } else {
-            b[k] = vk;
-        }
-        v[k] = min3(min3(w[k], f[k]), min3(b[k], vk));
+            w = min3(min3(vk, vn),
+                     static_cast<float>(min3(ak, an) * T / (2.0 * sqrt((1.0 - bc) / 2.0))));
+        v[k] = w > 0.0f ? w : 0.0f;
     }
-    // A reach over two segments needs the point between them to be smooth and
-    // inside the group.
-    for (int k = e - 1; k >= s + 1; --k) {
-        if (!ahead[k])
-            continue;
-        b[k] = v[k + 1] + reach(acc[k], L[k]);
-        if (k + 2 <= e && k + 2 < point_count && c[k + 1] > 0.99f)
-            b[k] = v[k + 2] + reach(acc[k], L[k]) + reach(acc[k + 1], L[k + 1]);
-        v[k] = min3(min3(w[k], f[k]), min3(b[k], vmax[k - 1]));
-    }
-    for (int k = s + 1; k <= e - 1; ++k) {
-        if (!behind[k])
-            continue;
-        f[k] = v[k - 1] + reach(acc[k - 1], L[k - 1]);
-        if (k - 2 >= s && c[k - 1] > 0.99f)
-            f[k] = v[k - 2] + reach(acc[k - 2], L[k - 2]) + reach(acc[k - 1], L[k - 1]);
-        v[k] = min3(min3(w[k], f[k]), min3(b[k], vmax[k - 1]));
-    }
+    // Every segment must reach its end speed from its start speed and shed it
+    // again within its length: a half-sine ramp over L changes v^2 by at most
+    // 4 a L / pi. A forward pass bounds each point by the one before it, a
+    // backward pass by the one after it.
+    for (int k = s + 1; k <= e - 1; ++k)
+        v[k] = min3(v[k], ramp_reach(v[k - 1], acc[k - 1], L[k - 1]));
+    for (int k = e - 1; k >= s + 1; --k)
+        v[k] = min3(v[k], ramp_reach(v[k + 1], acc[k], L[k]));
 }
 
 // Angle of segment j between its end orientations; keeps the stored end in
@@ -318,6 +299,10 @@ extern "C" int8_t Look_ahead_algorithm(TRAJECTORY_PLAN* plan)
     float ds[TRAJECTORY_MAX_POINTS][3], de[TRAJECTORY_MAX_POINTS][3];
     memset(ds, 0, sizeof(ds));
     memset(de, 0, sizeof(de));
+    // The same directions, with the exact tangents of arcs.
+    float ts[TRAJECTORY_MAX_POINTS][3], te[TRAJECTORY_MAX_POINTS][3];
+    bool exact[TRAJECTORY_MAX_POINTS] = {false};
+    memset(pos_corner_true_cos, 0, sizeof(pos_corner_true_cos));
 
     for (int j = 0; j + 1 < pc; ++j) {
         const ARM_CTRL_MODES m = plan->segment_mode[j];
@@ -337,6 +322,13 @@ extern "C" int8_t Look_ahead_algorithm(TRAJECTORY_PLAN* plan)
                 ds[j][x] = ns[x] - P0[x];
                 de[j][x] = ne[x] - P1[x];
             }
+            const CIRCLE_PARAM& cp = plan->segment_circle[j];
+            const double a0 = cp.start_angle, a1 = cp.start_angle + cp.direction * plan->pos_length[j];
+            for (int x = 0; x < 3; ++x) {
+                ts[j][x] = static_cast<float>(cp.direction * (-sin(a0) * cp.axis_u[x] + cos(a0) * cp.axis_v[x]));
+                te[j][x] = static_cast<float>(cp.direction * (-sin(a1) * cp.axis_u[x] + cos(a1) * cp.axis_v[x]));
+            }
+            exact[j] = true;
         } else if (is_joint(m)) {
             plan->pos_length[j] =
                 length_joint(plan->point_joint[j], plan->point_joint[j + 1], P0, P1);
@@ -417,6 +409,29 @@ extern "C" int8_t Look_ahead_algorithm(TRAJECTORY_PLAN* plan)
             c = is_arc(b) ? position_included_angle_circle_behind(A, Pk, B, l1, l2)
                           : position_included_angle(A, Pk, B, l1, l2);
         }
+        {
+            const float* e1 = exact[k - 1] ? te[k - 1] : d1;
+            const float* s2 = exact[k] ? ts[k] : d2;
+            const float n1 = norm3(e1), n2 = norm3(s2);
+            float tc = n1 > 0.0f && n2 > 0.0f
+                           ? (e1[0] * s2[0] + e1[1] * s2[1] + e1[2] * s2[2]) / (n1 * n2)
+                           : 0.0f;
+            if (a == Nurbs_Mode && b == Nurbs_Mode && !plan->nurbs_line[k - 1] && !plan->nurbs_line[k])
+                tc = 1.0f;
+            pos_corner_true_cos[k] = tc > 1.0f ? 1.0f : tc;
+        }
+        // A joint move starts and ends at its own joint speeds, zero unless a
+        // blend joins it to its neighbour: where it meets a Cartesian move
+        // directly, the path has to stop.
+        if (is_joint(a) != is_joint(b) && !is_bezier(a) && !is_bezier(b))
+            c = pos_corner_true_cos[k] = 0.0f;
+        // A spline run leaves its first point and reaches its last at rest:
+        // its speeds are in curve-parameter units and become tool speed only
+        // through the curve's rate, which is 0 there.
+        const bool spline_a = a == Nurbs_Mode && !plan->nurbs_line[k - 1];
+        const bool spline_b = b == Nurbs_Mode && !plan->nurbs_line[k];
+        if (spline_a != spline_b)
+            c = pos_corner_true_cos[k] = 0.0f;
         plan->pos_corner_cos[k] = c;
         if (c < 0.5f && count + 1 < TRAJECTORY_MAX_POINTS)
             plan->pos_group_start[++count] = k;
@@ -431,8 +446,11 @@ extern "C" int8_t Look_ahead_algorithm(TRAJECTORY_PLAN* plan)
         const ATTITUDE_CORNER r = quaternion_included_angle(plan, i);
         if (i + 1 >= pc)
             break;
-        plan->att_corner_cos[i] = r.corner_cos;
-        if (r.corner_cos < 0.5f && att_count + 1 < TRAJECTORY_MAX_POINTS)
+        const ARM_CTRL_MODES a = plan->segment_mode[i - 1], b = plan->segment_mode[i];
+        const float c =
+            is_joint(a) != is_joint(b) && !is_bezier(a) && !is_bezier(b) ? 0.0f : r.corner_cos;
+        plan->att_corner_cos[i] = c;
+        if (c < 0.5f && att_count + 1 < TRAJECTORY_MAX_POINTS)
             plan->att_group_start[++att_count] = i;
     }
     plan->att_group_start[++att_count] = last;
@@ -446,9 +464,9 @@ extern "C" void look_ahead_algorithm_v(const float acc[TRAJECTORY_MAX_POINTS],
 {
     if (plan == nullptr)
         return;
-    const Axis ax = {plan->pos_length, plan->pos_corner_cos, plan->pos_group_start,
+    const Axis ax = {plan->pos_length, plan->pos_corner_cos, pos_corner_true_cos, plan->pos_group_start,
                      plan->pos_group_count, plan->pos_junction_speed};
-    plan_group(acc, vmax, group, ax, plan->point_count, start_speed);
+    plan_group(acc, vmax, group, ax, start_speed);
 }
 
 extern "C" void look_ahead_algorithm_vom(const float acc[TRAJECTORY_MAX_POINTS],
@@ -457,7 +475,7 @@ extern "C" void look_ahead_algorithm_vom(const float acc[TRAJECTORY_MAX_POINTS],
 {
     if (plan == nullptr)
         return;
-    const Axis ax = {plan->att_length, plan->att_corner_cos, plan->att_group_start,
+    const Axis ax = {plan->att_length, plan->att_corner_cos, plan->att_corner_cos, plan->att_group_start,
                      plan->att_group_count, plan->att_junction_speed};
-    plan_group(acc, vmax, group, ax, plan->point_count, start_speed);
+    plan_group(acc, vmax, group, ax, start_speed);
 }

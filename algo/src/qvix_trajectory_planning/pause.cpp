@@ -10,6 +10,7 @@
 
 #include "force_position_hybrid.h"
 #include "libalgo_interface.h"
+#include "pause_replay.h"
 #include "qvix_kinematics.h"
 #include "qvix_mathfuncs.h"
 
@@ -324,8 +325,55 @@ bool segment_not_started(int a)
     return Plan->pos_cycle == 0 && Plan->att_cycle == 0;
 }
 
+// Braking along a Cartesian segment waits for its cruise. Blends and spline
+// runs, and moves that accelerate into the next segment without a cruise,
+// would carry the braking into segments planned for a speed the braking
+// does not have.
+bool cannot_brake_in_segment(const TRAJECTORY_PLAN* P, int a)
+{
+    const ARM_CTRL_MODES m = P->segment_mode[a - 1];
+    if (m == Blend_LLCircle_Mode || m == Blend_Bezier_Mode || m == Nurbs_Mode)
+        return true;
+    if (m != Line_Mode && m != Circle_Mode)
+        return false;
+    if (P->pos_cycle <= 0 && P->att_cycle <= 0)
+        return false;
+    const SINE_SPEED_PROFILE& p = m == Circle_Mode ? P->arc_profile : P->pos_profile;
+    return p.total_cycles > 0 && p.cruise_cycles == 0 && P->seg_end_pos_speed > 0.0f;
+}
+
+// A pause inside a joint move brakes on the replay of the planned
+// set-points, and so does every pause once a replay runs.
+bool use_replay(const float* joints)
+{
+    if (replay_active())
+        return true;
+    if (Plan != nullptr)
+        return false;
+    const TRAJECTORY_PLAN* P = libalgo_get_trajectory_data();
+    const int a = P->trajectory_point_number;
+    if (a < 1 || a >= P->point_count || a >= TRAJECTORY_MAX_POINTS)
+        return false;
+    const ARM_CTRL_MODES m = P->segment_mode[a - 1];
+    return (m == Joint_Mode || m == Blend_JJBezier_Mode || cannot_brake_in_segment(P, a)) &&
+           replay_begin(joints);
+}
+
 TRAJECTORY_OUT run_pause(const float* joints, bool slow_stop)
 {
+    if (use_replay(joints)) {
+        TRAJECTORY_OUT out = replay_brake(joints);
+        if (out.err_code != 0)
+            out.flag_finish = PAUSE_OVER;
+        if (out.flag_finish == PAUSE_OVER) {
+            if (slow_stop || out.err_code != 0) {
+                libalgo_clear_trajectory_data();
+                replay_reset();
+            }
+            initialize_force_position_pause();
+        }
+        return out;
+    }
     bool made_binding = false;
     if (Plan == nullptr) {
         initialize_pause();

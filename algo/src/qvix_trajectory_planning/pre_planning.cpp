@@ -3,7 +3,9 @@
 #include <math.h>
 #include <string.h>
 
+#include "arc_limits.h"
 #include "libalgo_interface.h"
+#include "pause_replay.h"
 #include "qvix_kinematics.h"
 #include "trajectory_planning.h"
 
@@ -40,6 +42,50 @@ bool move_is_plannable(const PLAN_INPUT_POINT& p, const TcpCfg& tcp)
     }
     return usable_limit(tcp.linear_vel_limit) && usable_limit(tcp.linear_acc_limit) &&
            usable_limit(tcp.angular_vel_limit) && usable_limit(tcp.angular_acc_limit);
+}
+
+bool finite_pose(const Pose& p)
+{
+    const float c[7] = {p.position.x,   p.position.y,   p.position.z,  p.quaternion.w,
+                        p.quaternion.x, p.quaternion.y, p.quaternion.z};
+    for (float v : c)
+        if (!isfinite(v))
+            return false;
+    const float n = p.quaternion.w * p.quaternion.w + p.quaternion.x * p.quaternion.x +
+                    p.quaternion.y * p.quaternion.y + p.quaternion.z * p.quaternion.z;
+    return n > 1e-6f;
+}
+
+// Non-finite values would be planned into non-finite set-points, and a joint
+// target outside the joint's range cannot be reached.
+bool point_is_sound(const PLAN_INPUT_POINT& p)
+{
+    const bool joint_move = p.input_condition == Joint_Mode;
+    if (!joint_move && p.input_condition != Line_Mode && p.input_condition != Circle_Mode &&
+        p.input_condition != Nurbs_Mode)
+        return false;
+    if (!finite_pose(p.pose_ahead[0]) ||
+        (p.input_condition == Circle_Mode && !finite_pose(p.pose_ahead[1])))
+        return false;
+    if (!isfinite(p.Blend_r) || p.Blend_r < 0.0f || !isfinite(p.V_start))
+        return false;
+    float up[8] = {0}, low[8] = {0};
+    libalgo_get_jointlim_max(up);
+    libalgo_get_jointlim_min(low);
+    const int dof = joint_count();
+    for (int i = 0; i < dof; ++i) {
+        if (!isfinite(p.joint[i]))
+            return false;
+        if (joint_move && low[i] < up[i] && (p.joint[i] > up[i] || p.joint[i] < low[i]))
+            return false;
+    }
+    return true;
+}
+
+bool usable_period()
+{
+    const float T = libalgo_get_control_loop_period();
+    return isfinite(T) && T > 0.0f;
 }
 
 void pos_to(const Pos& p, float out[3])
@@ -407,15 +453,23 @@ void plan_junction_speeds(TRAJECTORY_PLAN* plan)
 {
     const int pc = plan->point_count;
     float radius[TRAJECTORY_MAX_POINTS] = {0};
+    float acc[TRAJECTORY_MAX_POINTS], vmax[TRAJECTORY_MAX_POINTS];
+    memcpy(acc, plan->pos_acc, sizeof(acc));
+    memcpy(vmax, plan->pos_vmax, sizeof(vmax));
     for (int j = 0; j + 1 < pc; ++j) {
         if (!is_arc(plan->segment_mode[j]))
             continue;
         radius[j] = plan->segment_mode[j] == Blend_LLCircle_Mode ? plan->ll_arc_radius[j]
                                                                   : plan->segment_circle[j].radius;
         plan->pos_length[j] *= radius[j];
+        if (radius[j] > 0.0f) {
+            const ARC_LIMITS l = arc_limits(plan->pos_vmax[j], plan->pos_acc[j], radius[j]);
+            vmax[j] = l.vmax;
+            acc[j] = l.acc;
+        }
     }
     for (int g = 0; g < plan->pos_group_count; ++g)
-        look_ahead_algorithm_v(plan->pos_acc, plan->pos_vmax, g, plan, plan->pos_junction_speed[0]);
+        look_ahead_algorithm_v(acc, vmax, g, plan, plan->pos_junction_speed[0]);
     for (int j = 0; j + 1 < pc; ++j)
         if (radius[j] > 0.0f)
             plan->pos_length[j] /= radius[j];
@@ -474,6 +528,7 @@ extern "C" PRE_PLANNING_OUT Trajectory_Pre_Planning(void)
     PRE_PLANNING_OUT out;
     memset(&out, 0, sizeof(out));
     libalgo_clear_trajectory_data();
+    replay_reset();
     TRAJECTORY_PLAN* plan = libalgo_get_trajectory_data();
     TcpCfg tcp;
     memset(&tcp, 0, sizeof(tcp));
@@ -483,6 +538,8 @@ extern "C" PRE_PLANNING_OUT Trajectory_Pre_Planning(void)
     plan->reserved_4[1] = 1;
     plan->reserved_4[2] = 1;
 
+    if (!usable_period())
+        return refuse(out, NULL_ERROR);
     PLAN_INPUT_POINT x;
     for (int l = 0; !empty_queue_point(); ++l) {
         if (!dequeue_point(&x))
@@ -491,7 +548,7 @@ extern "C" PRE_PLANNING_OUT Trajectory_Pre_Planning(void)
         // The ring holds fewer points than the table; blends keep room for the rest.
         if (pc >= TRAJECTORY_MAX_POINTS || l >= TRAJECTORY_MAX_POINTS)
             return refuse(out, NULL_ERROR);
-        if (l > 0 && !move_is_plannable(x, tcp))
+        if (!point_is_sound(x) || (l > 0 && !move_is_plannable(x, tcp)))
             return refuse(out, NULL_ERROR);
         if (pc == 0) {
             plan->pos_junction_speed[0] = x.V_start;

@@ -120,6 +120,16 @@ int trunc_cycles(double x)
     return static_cast<int>(x);
 }
 
+// Periods nearest to x, at least one.
+int whole_cycles(double x)
+{
+    if (!(x > 1.5))
+        return 1;
+    if (x > 1e9)
+        return 1000000000;
+    return static_cast<int>(floor(x + 0.5));
+}
+
 bool finite_all(float a, float b, float c, float d, float e)
 {
     return isfinite(a) && isfinite(b) && isfinite(c) && isfinite(d) && isfinite(e);
@@ -204,6 +214,15 @@ extern "C" SINE_SPEED_PROFILE look_ahead_algorithm_ac_and_de_N(int flag, float a
         const double D2 = f.N2 * f.Z * T;
         f.dec_start = f.t1 + f.N2 * T;
         plan_decelerate(&f, L - D2, a, ve, T);
+        if (f.N1 + f.N2 + f.N3 == 0) {
+            // Shorter than one period at the cruise speed: one cruise period at
+            // least, never the empty profile, which would jump to the end.
+            f.N2 = whole_cycles(L / (T * f.Z));
+            f.dec_start = f.N2 * T;
+            f.residual = L0 - f.N2 * f.Z * T;
+            f.N = f.N2;
+            return to_profile(f, s);
+        }
         f.N = f.N1 + f.N2 + f.N3;
         f.residual = L0 - f.D1 - D2 - f.D3;
         if (f.N1 == 0)
@@ -211,9 +230,11 @@ extern "C" SINE_SPEED_PROFILE look_ahead_algorithm_ac_and_de_N(int flag, float a
     } else if (L <= fabs(D_ends) && fabs(vs) < fabs(ve)) {
         f.kind = SINE_ACC_ONLY;
         const double a1 = kPi * (ve * ve - vs * vs) / (4.0 * L);
+        // A phase shorter than a period still takes one, so that the move ends
+        // at its end speed instead of jumping there.
         f.N1 = trunc_cycles(kPi * (ve - vs) / (2.0 * a1 * T));
         if (f.N1 == 0)
-            return zero_profile();
+            f.N1 = 1;
         f.t1 = f.N1 * T;
         f.A1 = kPi * (ve - vs) / (2.0 * f.t1);
         f.w1 = 2.0 * f.A1 / (ve - vs);
@@ -223,9 +244,12 @@ extern "C" SINE_SPEED_PROFILE look_ahead_algorithm_ac_and_de_N(int flag, float a
         f.residual = L - f.D1;
     } else if (L <= fabs(D_se) && fabs(vs) > fabs(ve)) {
         f.kind = SINE_DEC_ONLY;
-        f.N3 = trunc_cycles(kPi * (vs - ve) / (2.0 * a * T));
+        // Too short a length to brake at a: the deceleration that brakes
+        // within it, so that the spread residual never drives the move back.
+        const double a3 = fmax(a, kPi * (vs * vs - ve * ve) / (4.0 * L));
+        f.N3 = trunc_cycles(kPi * (vs - ve) / (2.0 * a3 * T));
         if (f.N3 == 0)
-            return zero_profile();
+            f.N3 = 1;
         f.t3 = f.N3 * T;
         f.A3 = kPi * (vs - ve) / (2.0 * f.t3);
         f.w3 = 2.0 * f.A3 / (vs - ve);
@@ -258,6 +282,20 @@ extern "C" SINE_SPEED_PROFILE look_ahead_algorithm_ac_and_de_N(int flag, float a
                     f.w3 = 2.0 * f.A3 / (f.Z - ve);
                     f.D3 = ve * f.t3 + g3(f.A3, f.w3, f.t3);
                 }
+            }
+        }
+        if (f.N1 + f.N3 == 0) {
+            if (fabs(f.Z - ve) > 1e-9) {
+                f.N3 = 1;
+                f.t3 = T;
+                f.A3 = kPi * (f.Z - ve) / (2.0 * f.t3);
+                f.w3 = 2.0 * f.A3 / (f.Z - ve);
+                f.D3 = ve * f.t3 + g3(f.A3, f.w3, f.t3);
+            } else {
+                // Start and end at one speed: the move passes at it.
+                f.N3 = whole_cycles(ve > 0.0 ? L / (T * ve) : 1.0);
+                f.t3 = f.N3 * T;
+                f.D3 = ve * f.t3;
             }
         }
         f.dec_start = f.t1;

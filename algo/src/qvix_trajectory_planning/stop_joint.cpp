@@ -11,6 +11,8 @@ namespace {
 
 STOP_JOINT_RECORD Trajectory[TRAJECTORY_JOINTS];
 STOP_JOINT_RECORD Trajectory_single;
+// Some joint of the running quick stop had inputs it cannot brake from.
+bool stop_refused = false;
 
 // A stop longer than this is no stop; it also keeps the count inside an int.
 constexpr double kMaxCycles = 1e8;
@@ -23,22 +25,29 @@ int joint_count()
     return dof > TRAJECTORY_JOINTS ? TRAJECTORY_JOINTS : dof;
 }
 
-void start_record(STOP_JOINT_RECORD* r, float speed, float angle, float dec, bool tolerant)
+// Returns false when the inputs allow no braking ramp (a broken speed,
+// angle, deceleration or period); the joint is then held at its angle, or
+// at 0 when even that is broken, so that nothing non-finite is commanded.
+bool start_record(STOP_JOINT_RECORD* r, float speed, float angle, float dec, bool tolerant)
 {
     memset(r, 0, sizeof(*r));
     const double T = libalgo_get_control_loop_period();
-    const double vs = isfinite(speed) ? speed : 0.0;
+    const double vs = speed;
     double a = fabs(static_cast<double>(dec));
     if (vs < 0.0)
         a = -a;
-    r->v_start = static_cast<float>(vs);
-    r->start_angle = angle;
+    r->v_start = isfinite(speed) ? speed : 0.0f;
+    r->start_angle = isfinite(angle) ? angle : 0.0f;
     r->k = 1;
-    // Without a usable deceleration or period there is no ramp to run: the
-    // joint is held where the stop found it.
-    if (!(fabs(a) > 0.0) || !isfinite(a) || !(T > 0.0) || !isfinite(T) || vs == 0.0) {
+    if (!isfinite(speed) || !isfinite(angle) || !(T > 0.0) || !isfinite(T) ||
+        (vs != 0.0 && (!(fabs(a) > 0.0) || !isfinite(a)))) {
+        r->v_start = 0.0f;
         r->state = -1;
-        return;
+        return false;
+    }
+    if (vs == 0.0) {
+        r->state = -1;
+        return true;
     }
     const double g = vs / (a * T);
     const double fl = floor(g);
@@ -58,6 +67,7 @@ void start_record(STOP_JOINT_RECORD* r, float speed, float angle, float dec, boo
     r->distance = static_cast<float>(a * t * t / 2.0);
     if (r->distance == 0.0f)
         r->state = -1;
+    return true;
 }
 
 // One period of one record; returns true once the joint is at rest.
@@ -109,17 +119,20 @@ extern "C" TRAJECTORY_OUT stop_joint(const float speed[7], const float angle[7],
     bool all_rest = true;
     for (int i = 0; i < dof; ++i) {
         STOP_JOINT_RECORD* r = &Trajectory[i];
-        if (r->k == 0) {
-            start_record(r, speed != nullptr ? speed[i] : 0.0f,
-                         angle != nullptr ? angle[i] : 0.0f, dec != nullptr ? dec[i] : 0.0f,
-                         true);
-        }
+        if (r->k == 0 &&
+            !start_record(r, speed != nullptr ? speed[i] : 0.0f,
+                          angle != nullptr ? angle[i] : 0.0f, dec != nullptr ? dec[i] : 0.0f,
+                          true))
+            stop_refused = true;
         if (!step_record(r, &out.joint_cmd[i], &out.joint_velocity[i]))
             all_rest = false;
     }
+    if (stop_refused)
+        out.err_code = NULL_ERROR;
     if (all_rest) {
         out.flag_finish = TRAJECTORY_ALL_OVER;
         memset(Trajectory, 0, sizeof(Trajectory));
+        stop_refused = false;
     } else {
         out.flag_finish = TRAJECTORY_CONTINUE;
     }
@@ -130,8 +143,14 @@ extern "C" int stop_joint_single_joint(float speed, float angle, float dec, floa
                                        float* speed_out)
 {
     STOP_JOINT_RECORD* r = &Trajectory_single;
-    if (r->k == 0)
-        start_record(r, speed, angle, dec, false);
+    if (r->k == 0 && !start_record(r, speed, angle, dec, false)) {
+        memset(r, 0, sizeof(*r));
+        if (angle_out != nullptr && isfinite(angle))
+            *angle_out = angle;
+        if (speed_out != nullptr)
+            *speed_out = 0.0f;
+        return -1;
+    }
     float a = 0.0f, v = 0.0f;
     const bool rest = step_record(r, &a, &v);
     if (angle_out != nullptr)

@@ -35,6 +35,20 @@ int joint_count()
     return dof > TRAJECTORY_JOINTS ? TRAJECTORY_JOINTS : dof;
 }
 
+bool finite_all(const float* v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!isfinite(v[i]))
+            return false;
+    return true;
+}
+
+bool finite_pose(const Pose& p)
+{
+    const float c[6] = {p.position.x, p.position.y, p.position.z, p.euler.rx, p.euler.ry, p.euler.rz};
+    return finite_all(c, 6);
+}
+
 float clamp_ratio(float r)
 {
     if (!(r > 0.0f))
@@ -218,6 +232,15 @@ extern "C" int one_joint_press_the_button(int joint, int direction, int state, f
     libalgo_get_joint_vel_maxlim(vel);
     libalgo_get_joint_acc_maxlim(acc);
     const float upper = up[joint], lower = low[joint];
+    // A jog from a broken angle or with broken limits would command
+    // non-finite angles: refused, the caller's angle left as it was.
+    if (!isfinite(start_angle) || !isfinite(upper) || !isfinite(lower) || !(upper >= lower) ||
+        !isfinite(vel[joint]) || !(vel[joint] > 0.0f) || !isfinite(acc[joint]) ||
+        !(acc[joint] > 0.0f)) {
+        if (speed != nullptr)
+            *speed = 0.0f;
+        return TEACH_REFUSED;
+    }
     const bool positive = direction == POSITIVE;
     const float limit = positive ? upper : lower;
 
@@ -316,6 +339,8 @@ extern "C" int teach_position_press_the_button(const int signals[3], int state, 
     TEACH_TIP* r = &Teach_Tip;
     if (!valid_signals(signals) || target == nullptr)
         return 2;
+    if (!finite_pose(start_pose_tip))
+        return TEACH_REFUSED;
     if (!r->planned)
         plan_tip(signals);
     float v = 0.0f;
@@ -335,9 +360,13 @@ extern "C" int teach_position_press_the_button_tool(const float* joints, const i
     TEACH_TIP* r = &Teach_Tip;
     if (!valid_signals(signals) || target == nullptr)
         return 2;
+    if (!finite_pose(start_pose_tip))
+        return TEACH_REFUSED;
     if (!r->planned) {
         if (joints == nullptr)
             return 2;
+        if (!finite_all(joints, joint_count()))
+            return TEACH_REFUSED;
         plan_tip(signals);
         const Matrix end = tcp_in_work(
             joints, translation(kTipRange * static_cast<float>(signals[0]),
@@ -389,6 +418,8 @@ int rotate(bool tool_frame, const int signals[3], int state, float* speed, Pose*
     TEACH_ROTATE* r = &Teach_Rotate;
     if (!valid_signals(signals) || target == nullptr)
         return 2;
+    if (!finite_pose(start_pose_rotate))
+        return TEACH_REFUSED;
     if (!r->planned) {
         r->planned = 1;
         const Euler& e0 = start_pose_rotate.euler;

@@ -3,7 +3,9 @@
 #include <math.h>
 #include <string.h>
 
+#include "arc_limits.h"
 #include "libalgo_interface.h"
+#include "pause_replay.h"
 #include "qvix_kinematics.h"
 #include "qvix_mathfuncs.h"
 #include "trajectory_planning.h"
@@ -54,20 +56,78 @@ void to_array(const Pos& p, float out[3])
     out[2] = p.z;
 }
 
-// The shorter of two profiles is stretched to the longer one's length in
-// periods: its phases grow by their share, the cruise takes the rest, and it
-// ends at rest.
-void stretch(SINE_SPEED_PROFILE* p, int target, float length, float v_start, float* junction_end)
+// Metres per unit of a segment's planned length (arcs are planned in angle).
+float length_scale(const TRAJECTORY_PLAN* plan, int j)
 {
-    const int N = p->total_cycles;
-    const int D = target - N;
-    const int n1 = p->acc_cycles, n2 = p->cruise_cycles, n3 = N - n1 - n2;
-    const int add1 = N != 0 ? n1 * D / N : 0;
-    const int add3 = N != 0 ? n3 * D / N : 0;
-    float v_end = 0.0f;
-    *p = look_ahead_algorithm_ac_and_de_N_synchronization(n1 + add1, n2 + D - add1 - add3,
-                                                          n3 + add3, &v_end, 1, length, v_start);
+    if (plan->segment_mode[j] == Blend_LLCircle_Mode)
+        return plan->ll_arc_radius[j];
+    if (plan->segment_mode[j] == Circle_Mode)
+        return plan->segment_circle[j].radius;
+    return 1.0f;
+}
+
+// After a continue lowered the junction speed at point a, the segments
+// beyond must still reach theirs: a half-sine ramp over L changes v^2 by at
+// most 4 a L / pi.
+void reach_forward(TRAJECTORY_PLAN* plan, int a)
+{
+    const int count = plan->point_count < TRAJECTORY_MAX_POINTS ? plan->point_count
+                                                                : TRAJECTORY_MAX_POINTS;
+    for (int j = a; j + 1 < count; ++j) {
+        const ARM_CTRL_MODES m = plan->segment_mode[j];
+        if (m == Joint_Mode || m == Blend_JJBezier_Mode)
+            break;
+        const double L = static_cast<double>(plan->pos_length[j]) * length_scale(plan, j);
+        const double vp = plan->pos_junction_speed[j];
+        const double lim_p = sqrt(vp * vp + 4.0 * fmax(plan->pos_acc[j], 0.0f) * fmax(L, 0.0) / kPi);
+        const double va = plan->att_junction_speed[j];
+        const double lim_a = sqrt(va * va + 4.0 * fmax(plan->att_acc[j], 0.0f) *
+                                                fmax(plan->att_length[j], 0.0f) / kPi);
+        bool changed = false;
+        if (plan->pos_junction_speed[j + 1] > lim_p) {
+            plan->pos_junction_speed[j + 1] = static_cast<float>(lim_p);
+            changed = true;
+        }
+        if (plan->att_junction_speed[j + 1] > lim_a) {
+            plan->att_junction_speed[j + 1] = static_cast<float>(lim_a);
+            changed = true;
+        }
+        if (!changed)
+            break;
+    }
+}
+
+// The shorter of two profiles is stretched to the longer one's length in
+// periods by a lower speed limit: it keeps its start speed and its
+// acceleration limit and ends at rest; the few periods the limit cannot
+// settle go to its cruise.
+void stretch(TRAJECTORY_PLAN* plan, int k, SINE_SPEED_PROFILE* p, int target, float length,
+             float acc, float vmax, float v_start, float* junction_end)
+{
+    SINE_SPEED_PROFILE best = look_ahead_algorithm_ac_and_de_N(1, acc, vmax, length, 0.0f, v_start);
+    float lo = 0.0f, hi = vmax;
+    for (int i = 0; i < 40 && best.total_cycles < target; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        const SINE_SPEED_PROFILE q = look_ahead_algorithm_ac_and_de_N(1, acc, mid, length, 0.0f, v_start);
+        if (q.total_cycles > target || q.total_cycles == 0) {
+            lo = mid;
+        } else {
+            hi = mid;
+            best = q;
+        }
+    }
+    if (best.total_cycles < target) {
+        float v_end = 0.0f;
+        const int n1 = best.acc_cycles, n2 = best.cruise_cycles;
+        const int n3 = best.total_cycles - n1 - n2;
+        const SINE_SPEED_PROFILE q = look_ahead_algorithm_ac_and_de_N_synchronization(
+            n1, n2 + target - best.total_cycles, n3, &v_end, 1, length, v_start);
+        if (q.total_cycles == target && v_end == 0.0f)
+            best = q;
+    }
+    *p = best;
     *junction_end = 0.0f;
+    reach_forward(plan, k);
 }
 
 // A freshly computed profile starts at step 1, or at step 0 while a pause
@@ -114,10 +174,11 @@ Step run_profiles(TRAJECTORY_PLAN* plan, int k, bool arc, bool with_att)
         }
         if (st.has_pos && st.has_att && pp->total_cycles != plan->att_profile.total_cycles) {
             if (pp->total_cycles < plan->att_profile.total_cycles)
-                stretch(pp, plan->att_profile.total_cycles, L, plan->pos_junction_speed[seg],
-                        &plan->pos_junction_speed[k]);
+                stretch(plan, k, pp, plan->att_profile.total_cycles, L, pacc, pvmax,
+                        plan->pos_junction_speed[seg], &plan->pos_junction_speed[k]);
             else
-                stretch(&plan->att_profile, pp->total_cycles, A, plan->att_junction_speed[seg],
+                stretch(plan, k, &plan->att_profile, pp->total_cycles, A, plan->att_acc[seg],
+                        plan->att_vmax[seg], plan->att_junction_speed[seg],
                         &plan->att_junction_speed[k]);
         }
         plan->seg_end_pos_speed = plan->pos_junction_speed[k];
@@ -167,6 +228,11 @@ void joint_segment(TRAJECTORY_PLAN* plan, int k, const float* joints, TRAJECTORY
         // A joint-joint blend: the second move is planned beside the first.
         const bool resumed = plan->pos_cycle == -1;
         if (plan->joint_cycle_offset == 0 || resumed) {
+            // After a Cartesian move the stored joints of its end are only the
+            // branch it was given: the blend starts where the arm stands.
+            const ARM_CTRL_MODES before = seg >= 1 ? plan->segment_mode[seg - 1] : None_Mode;
+            if (!resumed && before != Joint_Mode && before != Blend_JJBezier_Mode)
+                memcpy(plan->point_joint[seg], joints, sizeof(plan->point_joint[seg]));
             memcpy(plan->joint_start, plan->point_joint[seg], sizeof(plan->joint_start));
             memcpy(q, plan->joint_start, sizeof(float) * 7);
             memcpy(q + 7, plan->point_joint[k], sizeof(float) * 7);
@@ -215,7 +281,7 @@ void joint_segment(TRAJECTORY_PLAN* plan, int k, const float* joints, TRAJECTORY
 
 }  // namespace
 
-extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
+TRAJECTORY_OUT planner_step(const float joints[8])
 {
     TRAJECTORY_OUT out;
     memset(&out, 0, sizeof(out));
@@ -230,6 +296,20 @@ extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
     }
     const int seg = k - 1;
     const ARM_CTRL_MODES m = plan->segment_mode[seg];
+    // A broken period or a broken measurement at the start of a joint move
+    // would be planned into non-finite set-points: the motion fails instead.
+    const float T = libalgo_get_control_loop_period();
+    bool sound = isfinite(T) && T > 0.0f;
+    if (m == Joint_Mode && plan->joint_cycle == 0 && plan->joint_cycle_offset == 0)
+        for (int i = 0; i < TRAJECTORY_JOINTS && i < libalgo_get_rbt_dof(); ++i)
+            sound = sound && isfinite(joints[i]);
+    if (!sound) {
+        out.err_code = NULL_ERROR;
+        out.point_number = k;
+        out.corrent_condition = m;
+        out.incomePointNumber = static_cast<uint32_t>(plan->source_ordinal[seg]);
+        return out;
+    }
     const Pose& P0 = plan->point[seg][0];
     const Pose& P1 = plan->point[k][0];
     const float L = plan->pos_length[seg];
@@ -269,8 +349,9 @@ extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
                         return out;
                     }
                     if (c->status != CONTINUE_CIRCLE) {
-                        plan->arc_vmax = plan->pos_vmax[seg] / radius;
-                        plan->arc_acc = plan->pos_acc[seg] / radius;
+                        const ARC_LIMITS l = arc_limits(plan->pos_vmax[seg], plan->pos_acc[seg], radius);
+                        plan->arc_vmax = l.vmax / radius;
+                        plan->arc_acc = l.acc / radius;
                     }
                     plan->pos_junction_speed[seg] /= radius;
                     plan->pos_junction_speed[k] /= radius;
@@ -380,6 +461,17 @@ extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
     return out;
 }
 
+extern "C" TRAJECTORY_OUT Trajectory_Planning(const float joints[8])
+{
+    // After a pause inside a joint move the motion resumes on the replay of
+    // its own set-points.
+    if (replay_active())
+        return replay_resume(joints);
+    const TRAJECTORY_OUT out = planner_step(joints);
+    replay_note(out);
+    return out;
+}
+
 extern "C" float Trajectory_continue(TRAJECTORY_OUT* last)
 {
     if (last == nullptr)
@@ -433,5 +525,12 @@ extern "C" float Trajectory_continue(TRAJECTORY_OUT* last)
     const double c = static_cast<double>(plan->pos_length[k]) * plan->pos_acc[k] / kPi;
     const float cap = static_cast<float>(2.0 * sqrt(c > 0.0 ? c : 0.0));
     plan->pos_junction_speed[a] = min(cap, plan->pos_junction_speed[a]);
+    // The orientation restarts from rest too.
+    if (m != Joint_Mode && m != Blend_JJBezier_Mode) {
+        const double ca = static_cast<double>(plan->att_length[k]) * plan->att_acc[k] / kPi;
+        plan->att_junction_speed[a] =
+            min(static_cast<float>(2.0 * sqrt(ca > 0.0 ? ca : 0.0)), plan->att_junction_speed[a]);
+        reach_forward(plan, a);
+    }
     return plan->pos_junction_speed[a];
 }

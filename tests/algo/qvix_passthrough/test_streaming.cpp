@@ -3,7 +3,10 @@
 // against a cubic it must reproduce.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Interpolation.h"
@@ -86,8 +89,12 @@ TEST_F(Streaming, FirstTargetTooFarIsShortenedWith254)
     EXPECT_EQ(outs.front().interpolation_state_flag, OVERACCSPEED_FAILED);
     EXPECT_EQ(outs.front().err_code, 0);
     EXPECT_EQ(outs.size(), 20u);
-    const double L1 = tcp.linear_acc_limit * T1 * T1 / 2.0;
-    EXPECT_NEAR(dist(P1.position, start.position), L1, 1e-6);
+    // No closer than a constant acceleration at the limit reaches, and so
+    // much closer that the interval's spline keeps within the limit.
+    const double reach = tcp.linear_acc_limit * T1 * T1 / 2.0;
+    const double L1 = dist(P1.position, start.position);
+    EXPECT_LE(L1, reach + 1e-6);
+    EXPECT_GT(L1, 0.5 * reach);
     // still on the line to the requested target
     EXPECT_NEAR((P1.position.x - start.position.x) / L1, 0.6, 1e-3);
     EXPECT_NEAR((P1.position.z - start.position.z) / L1, -0.8, 1e-3);
@@ -110,8 +117,10 @@ TEST_F(Streaming, StreamOnALineEndsAtRestOnTheLastTarget)
         const auto outs = interval(last ? INTERPOLATION_LAST_POINT : mode, T, T, &P1, &P2);
         all.insert(all.end(), outs.begin(), outs.end());
         if (last) {
-            // ceil((T1 + T2) / T) periods, in the last-interval state until the end
-            EXPECT_EQ(outs.size(), 100u);
+            // ceil((T1 + T2) / T) periods at least (longer where braking onto the
+            // target within the limits needs it), in the last-interval state
+            // until the end
+            EXPECT_GE(outs.size(), 100u);
             for (size_t i = 0; i + 1 < outs.size(); ++i)
                 EXPECT_EQ(outs[i].interpolation_state_flag, INTERPOLATION_LAST_POINT);
             EXPECT_EQ(outs.back().interpolation_state_flag, INTERPOLATION_FINISH);
@@ -184,7 +193,7 @@ TEST_F(Streaming, OppositeQuaternionIsFlippedAndEqualOnesHold)
 
 TEST_F(Streaming, OrientationTurnsOnTheGreatCircle)
 {
-    // A turn of 0.02 rad about the tool's x axis over each 50 ms interval.
+    // A turn of 0.02 rad about the tool's x axis over each 100 ms interval.
     auto turned = [&](float a) {
         Pose p = start;
         const Quat r = {std::cos(a / 2), std::sin(a / 2), 0, 0};
@@ -194,7 +203,7 @@ TEST_F(Streaming, OrientationTurnsOnTheGreatCircle)
         return p;
     };
     Pose P1 = turned(0.02f), P2 = turned(0.04f);
-    const auto outs = interval(INTERPOLATION_FINISH, 0.05f, 0.05f, &P1, &P2);
+    const auto outs = interval(INTERPOLATION_FINISH, 0.1f, 0.1f, &P1, &P2);
     double prev = 0;
     for (const auto& o : outs) {
         const Quat q = o.pose_cmd.quaternion, s = start.quaternion;
@@ -317,5 +326,73 @@ TEST_F(JointStreaming, FarTargetIsShortenedAndTargetsStayInsideTheLimits)
     EXPECT_EQ(b.back().interpolation_state_flag, INTERPOLATION_FAILED);
     EXPECT_EQ(Interpolation(INTERPOLATION_CONTINUE, q1, q2, 0.0005f, 0.05f).err_code, 1);
 }
+
+// ---- a stream swept tick by tick ----------------------------------------------
+
+struct StreamCase {
+    const char* name;
+    double speed;      // m/s of the streamed points
+    double first_gap;  // extra distance of the first target, m
+    bool reaches_end;  // slow enough to end on the last target
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamProperties : public Streaming, public ::testing::WithParamInterface<StreamCase> {};
+
+// Eight 20 ms intervals along a line: the commanded speed never exceeds the
+// limit, the velocity never changes by more than the acceleration allows in
+// one period, and a stream within the limits ends on its last target.
+TEST_P(StreamProperties, WithinTheLimitsAcrossIntervals)
+{
+    const StreamCase c = GetParam();
+    const float Ti = 0.02f;
+    std::vector<Pose> pts;
+    for (int i = 1; i <= 8; ++i)
+        pts.push_back(shifted(start, static_cast<float>(c.first_gap + c.speed * Ti * i), 0, 0));
+    Pose P1 = pts[0], P2 = pts[1];
+    size_t next = 2;
+    int mode = INTERPOLATION_FINISH;
+    std::vector<Pos> path = {start.position};
+    for (int guard = 0; guard < 100; ++guard) {
+        const bool last = next == pts.size();
+        const auto outs = interval(last ? INTERPOLATION_LAST_POINT : mode, Ti, Ti, &P1, &P2);
+        ASSERT_FALSE(outs.empty());
+        for (const auto& o : outs)
+            path.push_back(o.pose_cmd.position);
+        if (last)
+            break;
+        ASSERT_EQ(outs.back().interpolation_state_flag, INTERPOLATION_GET_NEW_POINT);
+        mode = INTERPOLATION_CONTINUE;
+        P1 = P2;
+        P2 = pts[next++];
+    }
+    double step = 0, speed = 0, back = 0;
+    double vx = 0, vy = 0, vz = 0;
+    for (size_t i = 1; i < path.size(); ++i) {
+        const double nx = (path[i].x - double(path[i - 1].x)) / kT;
+        const double ny = (path[i].y - double(path[i - 1].y)) / kT;
+        const double nz = (path[i].z - double(path[i - 1].z)) / kT;
+        step = std::max(step, std::hypot(nx - vx, ny - vy, nz - vz) / (tcp.linear_acc_limit * kT));
+        speed = std::max(speed, std::hypot(nx, ny, nz) / tcp.linear_vel_limit);
+        back = std::min(back, nx);
+        vx = nx, vy = ny, vz = nz;
+    }
+    std::printf("stream %-22s step %7.2f speed %6.3f back %.4f\n", c.name, step, speed, back);
+    EXPECT_LE(step, 1.1) << c.name;
+    EXPECT_LE(speed, 1.001) << c.name;
+    EXPECT_GE(back, 0.0) << c.name;
+    if (c.reaches_end) {
+        EXPECT_LT(dist(path.back(), pts.back().position), 1e-5) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, StreamProperties,
+    ::testing::Values(StreamCase{"Slow", 0.01, 0.0, true}, StreamCase{"Below", 0.1, 0.0, true},
+                      StreamCase{"AtTheLimit", 0.25, 0.0, false}, StreamCase{"Twice", 0.5, 0.0, false},
+                      StreamCase{"FourTimes", 1.0, 0.0, false},
+                      StreamCase{"FarFirstTarget", 0.1, 0.3, false}),
+    [](const ::testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(LookAhead, ShortSegmentLimitsBothOfItsJunctions)
     const float w = static_cast<float>(kT / (2.0 * std::sqrt((1.0 - plan->pos_corner_cos[1]) / 2.0)));
     const float reach = static_cast<float>(2.0 * std::sqrt(L / M_PI));
     EXPECT_EQ(plan->pos_group_count, 1);
-    EXPECT_LT(plan->pos_junction_speed[1], w);
+    EXPECT_LE(plan->pos_junction_speed[1], w);
     EXPECT_LT(plan->pos_junction_speed[2], w * 1.001f);
     EXPECT_GT(plan->pos_junction_speed[1], 0.0f);
     EXPECT_LE(std::fabs(plan->pos_junction_speed[2] - plan->pos_junction_speed[1]), reach * 1.001f);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../planner_points.h"
 #include "libalgo_interface.h"
 #include "qvix_ikine.h"
 #include "qvix_kinematics.h"
@@ -38,39 +39,11 @@ double quat_angle(Quat a, Quat b)
     return std::atan2(std::sqrt(x * x + y * y + z * z), std::fabs(w));
 }
 
-using Q = std::vector<float>;
-
-Pose fk(const Q& q)
-{
-    float a[8] = {0};
-    for (size_t i = 0; i < q.size() && i < 8; ++i)
-        a[i] = q[i];
-    return forward_kinematics(a);
-}
-
-// A base configuration away from singularities and the offsets of the
-// targets from it.
-const Q kHome = {0.1f, 0.35f, 1.3f, 0.1f, 0.9f, 0.2f};
-Q home_plus(float a, float b, float c, float d = 0, float e = 0, float f = 0)
-{
-    return {kHome[0] + a, kHome[1] + b, kHome[2] + c, kHome[3] + d, kHome[4] + e, kHome[5] + f};
-}
-
-// Points as the application queues them: joint targets carry their pose,
-// Cartesian targets a joint reference whose pose they are.
-PLAN_INPUT_POINT joint_point(const Q& q, float blend = 0.0f, float rv = 1.0f)
-{
-    PLAN_INPUT_POINT p;
-    std::memset(&p, 0, sizeof(p));
-    p.input_condition = Joint_Mode;
-    for (size_t i = 0; i < q.size(); ++i)
-        p.joint[i] = q[i];
-    p.pose_ahead[0] = fk(q);
-    p.Blend_r = p.Blend_r_new = blend;
-    p.ratio_v = rv;
-    p.ratio_a = 1.0f;
-    return p;
-}
+using planner_points::fk;
+using planner_points::home_plus;
+using planner_points::joint_point;
+using planner_points::kHome;
+using planner_points::Q;
 
 PLAN_INPUT_POINT cart_point(ARM_CTRL_MODES mode, const Q& q, float blend = 0.0f, float rv = 1.0f)
 {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../planner_points.h"
 #include "libalgo_interface.h"
 #include "pause.h"
 #include "qvix_kinematics.h"
@@ -16,33 +17,11 @@ namespace {
 constexpr float kT = 0.001f;
 constexpr double kPi = 3.141592653589793;
 
-using Q = std::vector<float>;
-const Q kHome = {0.1f, 0.35f, 1.3f, 0.1f, 0.9f, 0.2f};
-
-Q home_plus(float a, float b, float c, float d = 0, float e = 0, float f = 0)
-{
-    return {kHome[0] + a, kHome[1] + b, kHome[2] + c, kHome[3] + d, kHome[4] + e, kHome[5] + f};
-}
-
-Pose fk(const Q& q)
-{
-    float a[8] = {0};
-    std::copy(q.begin(), q.end(), a);
-    return forward_kinematics(a);
-}
-
-PLAN_INPUT_POINT joint_point(const Q& q, float blend = 0.0f)
-{
-    PLAN_INPUT_POINT p;
-    std::memset(&p, 0, sizeof(p));
-    p.input_condition = Joint_Mode;
-    std::copy(q.begin(), q.end(), p.joint);
-    p.pose_ahead[0] = fk(q);
-    p.Blend_r = p.Blend_r_new = blend;
-    p.ratio_v = 1.0f;
-    p.ratio_a = 1.0f;
-    return p;
-}
+using planner_points::fk;
+using planner_points::home_plus;
+using planner_points::joint_point;
+using planner_points::kHome;
+using planner_points::Q;
 
 PLAN_INPUT_POINT offset_point(ARM_CTRL_MODES mode, double dx, double dy, double dz,
                               float blend = 0.0f, const Q& ref = kHome)

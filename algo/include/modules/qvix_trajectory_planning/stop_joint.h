@@ -24,11 +24,14 @@ typedef struct {
 /* One period of the quick stop for the configured joints. speed and angle
  * are read on each joint's first call only; dec holds magnitudes (rad/s^2).
  * flag_finish is TRAJECTORY_ALL_OVER once every joint is at rest, after
- * which the records are cleared for the next stop. */
+ * which the records are cleared for the next stop. A joint whose speed,
+ * angle or deceleration (or the period) is not usable is held at its angle
+ * (0 when the angle is not finite) and err_code is NULL_ERROR throughout. */
 TRAJECTORY_OUT stop_joint(const float speed[7], const float angle[7], const float dec[7]);
 
 /* Single-joint variant with its own record: writes the angle and speed of
- * this period and returns 0 while braking, 2 at rest. */
+ * this period and returns 0 while braking, 2 at rest, -1 (nothing written
+ * but a finite angle and speed 0) when the inputs allow no braking. */
 int stop_joint_single_joint(float speed, float angle, float dec, float* angle_out,
                             float* speed_out);
 

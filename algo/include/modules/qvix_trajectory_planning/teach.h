@@ -21,6 +21,10 @@ typedef enum {
     TEACH_OVER = 1
 } TEACH_STATE;
 
+/* Result of a jog step whose start (angle, pose or limits) is not finite:
+ * nothing is commanded, the caller's angle or pose is left as it was. */
+#define TEACH_REFUSED (-1)
+
 /* Single-joint jog. */
 typedef struct {
     int k;
@@ -68,7 +72,8 @@ typedef struct {
 } TEACH_ROTATE;
 
 void initialize_one_joint_press_the_button(float start_angle, float ratio);
-/* 0 moving, 2 finished (limit reached, range used up or stopped). */
+/* 0 moving, 2 finished (limit reached, range used up or stopped),
+ * TEACH_REFUSED. */
 int one_joint_press_the_button(int joint, int direction, int state, float* speed, float* angle);
 /* The release of the single-joint jog on a copy of its record. */
 TEACH_JOINT stop_sinf(TEACH_JOINT record, float* speed, float upper, float lower);

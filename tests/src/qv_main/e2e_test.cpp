@@ -26,107 +26,16 @@
 
 #include "test_wait.h"
 #include "libalgo_interface.h"
+#include "movarc_process.h"
 #include "qv_algorithm.h"
+#include "scratch_dir.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+using namespace e2e;
 using testkit::sleep_ms;
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Starts a program in its own process; it dies with this one.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& out_path)
-{
-    pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (chdir(cwd.c_str()) != 0 || !freopen(out_path.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
-        _exit(126);
-    setenv("MOVARC_HW", "sim", 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-}
-
-void stop_child(pid_t& pid, int sig)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, sig);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-}
-
-struct Result {
-    int code = -1;
-    std::string out;
-};
-
-// movctl with the arguments, to its end.
-Result movctl(const std::string& args)
-{
-    Result r;
-    std::string cmd = std::string(MOVCTL_PROGRAM) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        r.out.append(buf, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-// One status of the trace: arrival, motion kind, error, joints, pose.
-struct Status {
-    double t = 0;
-    int mode = 0;
-    int error = 0;
-    std::array<double, 7> q{};
-    std::array<double, 3> p{};
-    std::array<double, 3> rpy{};
-};
-
-std::vector<Status> parse_trace(const std::string& text)
-{
-    std::vector<Status> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("@ ", 0) != 0)
-            continue;
-        std::istringstream f(line.substr(2));
-        Status s;
-        long long us = 0;
-        f >> us >> s.mode >> s.error;
-        for (double& q : s.q)
-            f >> q;
-        for (double& p : s.p)
-            f >> p;
-        for (double& a : s.rpy)
-            f >> a;
-        if (!f.fail()) {
-            s.t = us / 1e6;
-            out.push_back(s);
-        }
-    }
-    return out;
-}
 
 struct Reach {
     long source, id;
@@ -190,12 +99,9 @@ public:
     void SetUp() override
     {
         self = this;
-        char tmpl[] = "/tmp/movarc-e2e-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        ASSERT_NE(made, nullptr);
-        run = std::string(made) + "/RUN";
-        cwd = run + "/a/b/c";
-        ASSERT_EQ(system(("mkdir -p '" + cwd + "' '" + run + "/data'").c_str()), 0);
+        testkit::RunDir d = testkit::run_dir("movarc-e2e");
+        run = d.run;
+        cwd = d.cwd;
         // The port the peers use by default; a missing file is an error line.
         std::ofstream(run + "/data/port_num.txt") << "55F0\n";
         log_path = run + "/log/movarc/movarc.log";
@@ -208,8 +114,9 @@ public:
 
     void TearDown() override
     {
-        stop_child(movarc, SIGKILL);
-        stop_child(trace, SIGKILL);
+        // Told to stop, both delete their DDS participants.
+        stop_child(movarc, SIGTERM);
+        stop_child(trace, SIGINT);
     }
 
     std::vector<Status> statuses() const { return parse_trace(slurp(trace_path)); }
@@ -464,7 +371,8 @@ TEST(EndToEnd, StopHaltsTheArm)
 TEST(EndToEnd, StatusKeptComingAndTheLogHasNoErrorLine)
 {
     // The controller first, so that it never sees its reader leave.
-    stop_child(ctl().movarc, SIGKILL);
+    int status = stop_child(ctl().movarc, SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     sleep_ms(300);
     stop_child(ctl().trace, SIGINT);
     std::vector<Status> s = ctl().statuses();

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <future>
 #include <set>
@@ -64,9 +65,10 @@ int wait_exit(pid_t pid, int ms)
     return status;
 }
 
-// Speeds (deg/s) of joint 1 over windows of at least 20 ms of the trace, at
-// the middle of each window: the arrival jitter of single statuses would
-// swamp a difference of neighbours.
+// Speeds (deg/s) of joint 1 over windows of at least 40 ms of the trace, at
+// the middle of each window: the arrival jitter of single statuses (about a
+// millisecond) would swamp a difference of neighbours.
+constexpr double kWindow = 0.04;
 struct Speed {
     double t, v;
 };
@@ -77,7 +79,7 @@ std::vector<Speed> joint1_speeds(const std::vector<Status>& s)
     size_t j = 0;
     for (size_t i = 0; i < s.size(); i++) {
         j = std::max(j, i + 1);
-        while (j < s.size() && s[j].t - s[i].t < 0.02)
+        while (j < s.size() && s[j].t - s[i].t < kWindow)
             j++;
         if (j == s.size())
             break;
@@ -87,14 +89,14 @@ std::vector<Speed> joint1_speeds(const std::vector<Status>& s)
 }
 
 // The largest fall of the speed's magnitude per second between windows at
-// least 20 ms apart.
+// least a window apart.
 double largest_deceleration(const std::vector<Speed>& v)
 {
     double worst = 0;
     size_t k = 0;
     for (size_t i = 0; i < v.size(); i++) {
         k = std::max(k, i + 1);
-        while (k < v.size() && v[k].t - v[i].t < 0.02)
+        while (k < v.size() && v[k].t - v[i].t < kWindow)
             k++;
         if (k == v.size())
             break;
@@ -102,6 +104,10 @@ double largest_deceleration(const std::vector<Speed>& v)
     }
     return worst;
 }
+
+// Joint 1's speed at the signal: fast enough that a halt within one window
+// stands out from braking.
+constexpr double kSignalSpeed = 60;
 
 class Movarc : public ::testing::Test {
 protected:
@@ -163,12 +169,12 @@ TEST_P(StopWhileMoving, ArmComesToRestAndEverythingIsReleased)
     }
 
     // A long joint move; the signal comes once joint 1 turns fast.
-    Result m = movctl("movej 120 30 60 0 90 0 --v 0.5");
+    Result m = movctl("movej 150 30 60 0 90 0 --v 1");
     ASSERT_EQ(m.code, 0) << m.out;
     ASSERT_TRUE(wait_for(
         [&] {
             std::vector<Speed> v = joint1_speeds(parse_trace(slurp(trace_path)));
-            return !v.empty() && std::fabs(v.back().v) > 30;
+            return !v.empty() && std::fabs(v.back().v) > kSignalSpeed;
         },
         10000, 20))
         << "joint 1 never turned fast";
@@ -191,12 +197,19 @@ TEST_P(StopWhileMoving, ArmComesToRestAndEverythingIsReleased)
     double fastest = 0;
     for (const Speed& x : v)
         fastest = std::fmax(fastest, std::fabs(x.v));
-    EXPECT_GT(fastest, 30.0);
-    // The statuses end once the arm rests: the last window shows no motion.
-    EXPECT_LT(std::fabs(v.back().v), 0.5) << "the arm still moved when the status ended";
+    EXPECT_GT(fastest, kSignalSpeed);
+    // The statuses end after the motion did: the last one shows no motion
+    // kind and a joint that has all but stopped (1.8 deg/s is one period of
+    // braking from rest).
+    const Status& prev = trace[trace.size() - 2];
+    const Status& last = trace.back();
+    EXPECT_EQ(last.mode, 0) << "the motion still ran when the status ended";
+    EXPECT_LT(std::fabs(last.q[0] - prev.q[0]) / (last.t - prev.t), 3.0) << "the arm still moved when the status ended";
     // The quick stop brakes at 600 deg/s^2; set-points that just ended would
-    // halt the joint within one window, several times faster.
-    EXPECT_LT(largest_deceleration(v), 1200.0);
+    // halt the joint within one window, from over 60 deg/s: 1500 deg/s^2.
+    double braking = largest_deceleration(v);
+    EXPECT_LT(braking, 1200.0);
+    std::printf("joint 1: fastest %.1f deg/s, largest deceleration %.0f deg/s^2\n", fastest, braking);
 
     // Every peer has ended too: none of the files movarc had mapped is left.
     EXPECT_FALSE(shm.empty()) << "no shared memory seen: the check would prove nothing";

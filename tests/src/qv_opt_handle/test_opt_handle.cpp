@@ -208,8 +208,9 @@ TEST(OptHandle, FailedUpdateExitsWithOne)
         Outcome o = run_movarc({"-u", file}, &log);
         EXPECT_EQ(o.exit_code, 1) << file;
         EXPECT_NE(log.find("mcu_update ISP_STATE_ERROR"), std::string::npos) << file;
-        if (file == dir + "/missing.bin")
+        if (file == dir + "/missing.bin") {
             EXPECT_NE(log.find(file + ": No such file or directory"), std::string::npos) << log;
+        }
         EXPECT_EQ(log.find("start movarc"), std::string::npos) << file;
     }
 }

@@ -77,8 +77,11 @@ int checkMotionEnable()
 
 namespace {
 
-// How long the modes get to bring the arm to rest, and the whole stop.
+// How long the modes get to bring the arm to rest, how long the status goes
+// on after that (several of its 3 ms periods, so that the peers' last status
+// shows the arm at rest), and the whole stop.
 constexpr auto kRestBudget = std::chrono::milliseconds(1500);
+constexpr auto kRestShown = std::chrono::milliseconds(20);
 constexpr int kStopBudgetS = 5;
 
 // The threads main starts, in order; the stop ends them in reverse.
@@ -114,6 +117,8 @@ void bring_motion_to_rest()
     int left = machine.funCurrentMode();
     if (left != 0)
         QV_LOG(ELOG_LVL_WARN, "motion mode %d still running at stop", left);
+    else
+        std::this_thread::sleep_for(kRestShown);
 }
 
 // Never returns: the process ends here, without the static destructors that

@@ -2,8 +2,10 @@
 // Ctrl-C do: a running joint move comes to rest without a set-point jump, the
 // program exits 0 within 2 s, its log ends with the stop line and none of the
 // shared-memory files its DDS participants used stays in /dev/shm. Each run
-// also has five movctl peers at once, two of them started before movarc.
+// also has five movctl peers at once, two of them started before movarc,
+// found without multicast.
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +106,27 @@ double largest_deceleration(const std::vector<Speed>& v)
     }
     return worst;
 }
+
+// As on a machine whose lo has no multicast, discovery rests on the initial
+// peers of the loopback profile alone. Changed only in the private network
+// namespace that ctest runs this program in, never in the machine's own.
+class NoMulticast : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        // The private namespace has lo alone.
+        struct if_nameindex* names = if_nameindex();
+        bool lo_alone = names != nullptr && names[0].if_name != nullptr && std::string(names[0].if_name) == "lo" &&
+                        names[1].if_name == nullptr;
+        if_freenameindex(names);
+        if (!lo_alone) {
+            std::printf("not in a private network namespace: multicast left as it is\n");
+            return;
+        }
+        ASSERT_EQ(system("ip route del 224.0.0.0/4 dev lo 2>/dev/null; ip link set lo multicast off"), 0);
+    }
+};
+const auto* const kNoMulticast = ::testing::AddGlobalTestEnvironment(new NoMulticast);
 
 // Joint 1's speed at the signal: fast enough that a halt within one window
 // stands out from braking.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -75,9 +76,11 @@ struct Speed {
     double t, v;
 };
 
-std::vector<Speed> joint1_speeds(const std::vector<Status>& s)
+// Calls f(earlier, later) for every sample and the first one at least a
+// window after it.
+template <typename T, typename F>
+void window_pairs(const std::vector<T>& s, F f)
 {
-    std::vector<Speed> out;
     size_t j = 0;
     for (size_t i = 0; i < s.size(); i++) {
         j = std::max(j, i + 1);
@@ -85,8 +88,16 @@ std::vector<Speed> joint1_speeds(const std::vector<Status>& s)
             j++;
         if (j == s.size())
             break;
-        out.push_back({(s[i].t + s[j].t) / 2, (s[j].q[0] - s[i].q[0]) / (s[j].t - s[i].t)});
+        f(s[i], s[j]);
     }
+}
+
+std::vector<Speed> joint1_speeds(const std::vector<Status>& s)
+{
+    std::vector<Speed> out;
+    window_pairs(s, [&](const Status& a, const Status& b) {
+        out.push_back({(a.t + b.t) / 2, (b.q[0] - a.q[0]) / (b.t - a.t)});
+    });
     return out;
 }
 
@@ -95,15 +106,9 @@ std::vector<Speed> joint1_speeds(const std::vector<Status>& s)
 double largest_deceleration(const std::vector<Speed>& v)
 {
     double worst = 0;
-    size_t k = 0;
-    for (size_t i = 0; i < v.size(); i++) {
-        k = std::max(k, i + 1);
-        while (k < v.size() && v[k].t - v[i].t < kWindow)
-            k++;
-        if (k == v.size())
-            break;
-        worst = std::fmax(worst, (std::fabs(v[i].v) - std::fabs(v[k].v)) / (v[k].t - v[i].t));
-    }
+    window_pairs(v, [&](const Speed& a, const Speed& b) {
+        worst = std::fmax(worst, (std::fabs(a.v) - std::fabs(b.v)) / (b.t - a.t));
+    });
     return worst;
 }
 

@@ -2,13 +2,16 @@
 // mkdtemp, removed once the test that made them has passed, kept and named
 // on standard error when it failed. A folder made outside a test (before
 // main, in an environment) belongs to the whole program and follows its
-// verdict.
+// verdict. A child that gtest starts anew for a death test runs the same
+// initialisers but leaves by _exit: its folders go inside the parent's first
+// program folder, which the parent settles.
 #ifndef SCRATCH_DIR_H
 #define SCRATCH_DIR_H
 
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -37,8 +40,7 @@ public:
     // a failure throws, which fails the test (or ends the program before main).
     std::string make(const std::string& prefix)
     {
-        const char* tmp = getenv("TMPDIR");
-        std::string tmpl = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
+        std::string tmpl = base() + "/" + prefix + ".XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         if (mkdtemp(buf.data()) == nullptr)
@@ -47,6 +49,8 @@ public:
         std::lock_guard<std::mutex> lock(mtx_);
         bool in_test = ::testing::UnitTest::GetInstance()->current_test_info() != nullptr;
         (in_test ? test_dirs_ : program_dirs_).push_back(dir);
+        if (!in_test && getenv(kParent) == nullptr)
+            setenv(kParent, (std::to_string(getpid()) + ":" + dir).c_str(), 1);
         return dir;
     }
 
@@ -69,6 +73,22 @@ public:
 
 private:
     ScratchFolders() = default;
+
+    // "PID:FOLDER" of the process that made the first program folder.
+    static constexpr const char* kParent = "TESTKIT_SCRATCH_PARENT";
+
+    static std::string base()
+    {
+        const char* parent = getenv(kParent);
+        if (parent != nullptr) {
+            std::string p(parent);
+            size_t colon = p.find(':');
+            if (colon != std::string::npos && p.substr(0, colon) != std::to_string(getpid()))
+                return p.substr(colon + 1);
+        }
+        const char* tmp = getenv("TMPDIR");
+        return tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+    }
 
     static void settle(std::vector<std::string>& dirs, bool passed)
     {

@@ -1,13 +1,18 @@
 // The control tick on the simulated arm: the cost of one tick in each mode,
-// and the lateness of the tick against its 1 ms grid over 10 s.
+// and the lateness of the tick against its absolute 1 ms grid over 10 s,
+// with the timer expirations it missed.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "elog.h"
@@ -23,10 +28,27 @@ namespace {
 
 const float kHome[10] = {0, -10, 80, 0, 60, 0};
 
+std::string g_scratch;
+
+void remove_scratch()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(g_scratch, ec);
+}
+
 bool setup()
 {
     setenv("MOVARC_HW", "sim", 1);
-    elog_init("/tmp/movarc_bench_motion_tick.log", 64 * 1024 * 1024, 2);
+    // The log goes to a scratch folder that leaves with the program.
+    const char* tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/movarc_bench_motion_tick.XXXXXX";
+    if (mkdtemp(&tmpl[0]) == nullptr) {
+        fprintf(stderr, "mkdtemp %s: %s\n", tmpl.c_str(), strerror(errno));
+        exit(1);
+    }
+    g_scratch = tmpl;
+    atexit(remove_scratch); // after the log's own exit hook, registered later
+    elog_init((g_scratch + "/motion_tick.log").c_str(), 64 * 1024 * 1024, 2);
     invoke_libalgo_set_robot_type("VO65", "B");
     QvBaseData::dof = (uint8_t)libalgo_get_rbt_dof();
     invoke_initialize_trajectory();
@@ -159,26 +181,38 @@ void BM_TickIdle(benchmark::State& state)
 BENCHMARK(BM_TickIdle);
 
 // 10 s of ticks paced by the 1 ms timer and the due rule, as the motion
-// thread runs them: lateness of each tick after its millisecond boundary.
+// thread runs them. Each tick's lateness is taken from the oldest timer
+// expiry it serves, on the absolute grid t0 + k ms, so a tick that comes
+// more than a period late counts in full; expiries folded into one read
+// are missed ticks.
 void BM_TickLateness(benchmark::State& state)
 {
     for (auto _ : state) {
         clear_modes();
         int fd = timerfd_create(CLOCK_MONOTONIC, 0);
-        itimerspec spec = {};
-        spec.it_value.tv_nsec = 1000000;
-        spec.it_interval.tv_nsec = 1000000;
-        // The grid starts where the timer is armed.
         timespec t0;
         clock_gettime(CLOCK_MONOTONIC, &t0);
-        timerfd_settime(fd, 0, &spec, nullptr);
+        itimerspec spec = {};
+        spec.it_value = t0;
+        spec.it_value.tv_nsec += 1000000;
+        if (spec.it_value.tv_nsec >= 1000000000) {
+            spec.it_value.tv_sec += 1;
+            spec.it_value.tv_nsec -= 1000000000;
+        }
+        spec.it_interval.tv_nsec = 1000000;
+        timerfd_settime(fd, TFD_TIMER_ABSTIME, &spec, nullptr);
         cycle_compensation_t c = {};
         std::vector<double> late;
         late.reserve(11000);
-        for (int pass = 0; pass < 10000; pass++) {
+        uint64_t expired = 0; // expiries read so far; expiry k is due at t0 + k ms
+        uint64_t missed = 0;
+        while (expired < 10000) {
             uint64_t n = 0;
             if (read(fd, &n, sizeof(n)) != (ssize_t)sizeof(n))
                 break;
+            uint64_t oldest = expired + 1;
+            expired += n;
+            missed += n - 1;
             timeval now;
             gettimeofday(&now, nullptr);
             if (!cycle_compensation_due(1, &c, now))
@@ -186,11 +220,13 @@ void BM_TickLateness(benchmark::State& state)
             timespec t;
             clock_gettime(CLOCK_MONOTONIC, &t);
             double us = (t.tv_sec - t0.tv_sec) * 1e6 + (t.tv_nsec - t0.tv_nsec) / 1e3;
-            late.push_back(std::fmod(us, 1000.0));
+            late.push_back(us - (double)oldest * 1000.0);
             tick();
         }
         close(fd);
         std::sort(late.begin(), late.end());
+        state.counters["expiries"] = (double)expired;
+        state.counters["missed_expiries"] = (double)missed;
         if (!late.empty()) {
             state.counters["ticks"] = (double)late.size();
             state.counters["late_median_us"] = late[late.size() / 2];

@@ -25,6 +25,7 @@
 #include "qv_passthrough.h"
 #include "qv_passthrough_current.h"
 #include "qv_teach.h"
+#include "qv_thread_run.h"
 #include "qv_trajectory_planning.h"
 
 QVFastddsPubSub motionPubSub;
@@ -1308,7 +1309,7 @@ void pthread_fastdds()
     timeHandle armStatusHandleTime = {0, 2};
     timeHandle JointEnableTime = {0, 2000};
     timeHandle JointInfoGetTime = {0, 500};
-    for (;;) {
+    while (qv_thread_running(QV_THREAD_DDS)) {
         CtrlWorkMode mode = QvBaseData::work_mode;
         if (mode == CTRL_MODE_INIT) {
             // bring-up: nothing periodic

@@ -12,6 +12,7 @@
 #include "qvBase.h"
 #include "qv_fdcan_data.h"
 #include "qv_log.h"
+#include "qv_thread_run.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ void pthread_fdcan_handle()
 {
     pin_to_bus_cpu();
     CurrentMode mode = QvBaseData::current_mode;
-    for (;;) {
+    while (qv_thread_running(QV_THREAD_FDCAN)) {
         if (mode == WORK_MODE_SIMULATION) {
             fdcan_simulation_pass();
             sleep_full(1000000L);

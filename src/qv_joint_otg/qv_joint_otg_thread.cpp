@@ -13,6 +13,7 @@
 #include "qv_fastdds_pub.h"
 #include "qv_fdcan_data.h"
 #include "qv_log.h"
+#include "qv_thread_run.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void pthread_motion_fdcan2()
         close(fd);
         exit(1);
     }
-    for (;;) {
+    while (qv_thread_running(QV_THREAD_FDCAN2)) {
         uint64_t expiries = 0;
         if (read(fd, &expiries, sizeof(expiries)) != (ssize_t)sizeof(expiries)) {
             perror("read");
@@ -105,4 +106,5 @@ void pthread_motion_fdcan2()
         }
         fdcan2_pass();
     }
+    close(fd);
 }

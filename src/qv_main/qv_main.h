@@ -10,5 +10,8 @@ void log_init();
 // 1 when no emergency-stop input is active, else 0.
 int checkMotionEnable();
 
-// The whole start-up sequence; returns only if every thread ends.
+// The whole start-up sequence. Returns 1 after printing the usage for a
+// malformed command line, before the arm is powered; otherwise the
+// controller runs until SIGTERM or SIGINT, whose orderly stop ends the
+// process with status 0.
 int movarc_main(int argc, char* argv[]);

@@ -29,8 +29,9 @@ uint8_t* read_file(const char* file, int* len)
     // A directory, a device or a pipe would open too; only a plain image is flashed.
     struct stat st;
     if (stat(file, &st) != 0) {
+        int err = errno; // perror may change it
         perror(file);
-        QV_LOG(ELOG_LVL_ERROR, "read_file %s: %s", file, strerror(errno));
+        QV_LOG(ELOG_LVL_ERROR, "read_file %s: %s", file, strerror(err));
         return nullptr;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -39,8 +40,9 @@ uint8_t* read_file(const char* file, int* len)
     }
     FILE* f = fopen(file, "rb");
     if (f == nullptr) {
+        int err = errno; // perror may change it
         perror(file);
-        QV_LOG(ELOG_LVL_ERROR, "read_file %s: %s", file, strerror(errno));
+        QV_LOG(ELOG_LVL_ERROR, "read_file %s: %s", file, strerror(err));
         return nullptr;
     }
     long size = -1;

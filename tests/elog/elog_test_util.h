@@ -14,20 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
+
 namespace elogtest {
 
-// A fresh folder under /tmp, removed with its files at the end.
+// A fresh scratch folder, removed with its files once the test passed.
 class TempDir {
 public:
-    TempDir() {
-        char pattern[] = "/tmp/elog_test_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made ? made : "";
-    }
-    ~TempDir() {
-        for (const std::string& name : entries()) unlink((path_ + "/" + name).c_str());
-        rmdir(path_.c_str());
-    }
+    TempDir() : path_(testkit::scratch_dir("elog_test")) {}
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     std::set<std::string> entries() const {

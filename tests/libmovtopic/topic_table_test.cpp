@@ -27,7 +27,9 @@ struct Published
     bool bounded;
 };
 
-// The figures of the module tables, typed in as published.
+// Largest encoded size, type size and boundedness of every type, written out
+// by hand from our module tables so that a generator change that alters them
+// fails here.
 const std::map<std::string, Published>& published()
 {
     static const std::map<std::string, Published> table = {

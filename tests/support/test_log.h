@@ -12,18 +12,16 @@
 
 #include "elog.h"
 #include "qv_queue.h"
+#include "scratch_dir.h"
 
 namespace testkit {
 
-// Selects the simulated devices and opens a fresh log /tmp/movarc_<name>_test_*/<name>.log.
+// Selects the simulated devices and opens a fresh log <name>.log in a
+// scratch folder movarc_<name>_test.*.
 inline std::string sim_log_path(const std::string& name, size_t max_size)
 {
     setenv("MOVARC_HW", "sim", 1);
-    std::string tmpl = "/tmp/movarc_" + name + "_test_XXXXXX";
-    std::vector<char> dir(tmpl.begin(), tmpl.end());
-    dir.push_back('\0');
-    const char* made = mkdtemp(dir.data());
-    std::string path = std::string(made != nullptr ? made : "/tmp") + "/" + name + ".log";
+    std::string path = scratch_dir("movarc_" + name + "_test") + "/" + name + ".log";
     elog_init(path.c_str(), max_size, 2);
     return path;
 }

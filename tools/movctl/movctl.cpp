@@ -172,7 +172,10 @@ int wait_topic(QVFastddsPubSub& facade, uint8_t (QVFastddsPubSub::*sub)(const st
         return kSetupFailed;
     }
     Record r{};
-    if (!box.take(r, timeout_s))
+    const bool got = box.take(r, timeout_s);
+    // The reader's callback uses the box: stop the deliveries before it goes.
+    facade.DeletePubSub();
+    if (!got)
     {
         std::fprintf(stderr, "movctl: nothing on %s within %d s\n", topic.c_str(), timeout_s);
         return kTimeout;

@@ -66,10 +66,10 @@ public:
             funcGeneralFrameWR(1, n, release, 3);
         }
         funcRadioRegisterWrite(ARM_DEVICE1, 255, 10, 1);
-        std::thread(pthread_fastdds).detach();
-        std::thread(pthread_motion_management).detach();
-        std::thread(pthread_motion_fdcan2).detach();
-        std::thread(pthread_fdcan_handle).detach();
+        start(QV_THREAD_DDS, pthread_fastdds);
+        start(QV_THREAD_MOTION, pthread_motion_management);
+        start(QV_THREAD_FDCAN2, pthread_motion_fdcan2);
+        start(QV_THREAD_FDCAN, pthread_fdcan_handle);
         // Bring-up done: the tool board's version is known, the handshake is next.
         QvBaseData::ending_status.hardware_version = 1;
         QvBaseData::work_mode = CTRL_MODE_WAIT_CFG;

@@ -34,7 +34,7 @@ public:
             invoke_libalgo_set_robot_type("VO65", "6F");
         }
         QvBaseData::work_mode = CTRL_MODE_INIT;
-        std::thread(pthread_fastdds).detach();
+        start(QV_THREAD_DDS, pthread_fastdds);
     }
 };
 const auto* const kController = ::testing::AddGlobalTestEnvironment(new Controller);

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "elog.h"
@@ -23,28 +26,14 @@
 #include "libalgo_interface.h"
 #include "qvBase.h"
 #include "qv_algorithm.h"
+#include "qv_fastdds.h"
 #include "qv_fastdds_pub_calls.h"
+#include "qv_thread_run.h"
 
 namespace ftest {
 
 // RUN/a/b/c below a fresh folder; the port file lives in RUN/data.
-struct RunDir {
-    std::string run;
-    std::string cwd;
-};
-
-inline RunDir make_run_dir()
-{
-    char tmpl[] = "/tmp/movarc_fastdds_XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    RunDir d;
-    d.run = std::string(made != nullptr ? made : "/tmp") + "/RUN";
-    d.cwd = d.run + "/a/b/c";
-    std::string cmd = "mkdir -p '" + d.cwd + "' '" + d.run + "/data' '" + d.run + "/log'";
-    if (system(cmd.c_str()) != 0)
-        perror("mkdir");
-    return d;
-}
+using RunDir = testkit::RunDir;
 
 inline void write_port_file(const RunDir& d, const std::string& text)
 {
@@ -54,7 +43,7 @@ inline void write_port_file(const RunDir& d, const std::string& text)
 inline std::string setup_process()
 {
     setenv("MOVARC_HW", "sim", 1);
-    RunDir d = make_run_dir();
+    RunDir d = testkit::run_dir("movarc_fastdds");
     std::string log = d.run + "/log/fastdds.log";
     elog_init(log.c_str(), 256 * 1024 * 1024, 2);
     if (chdir(d.cwd.c_str()) != 0)
@@ -89,15 +78,41 @@ struct LogWatch : testkit::LogWatch {
     LogWatch() : testkit::LogWatch(kLogPath) {}
 };
 
-// The environment of a test program whose threads never end: it leaves
-// without destroying what they use, with the tests' verdict.
+// The environment of a test program that runs the controller's threads
+// beside its tests. At the end it stops them in the reverse order of their
+// start and deletes the DDS participants, so that nothing of theirs stays in
+// /dev/shm, then leaves with the tests' verdict without destroying what a
+// thread that did not stop may still use.
 class EndlessThreads : public ::testing::Environment {
 public:
+    void start(QvThread id, void (*body)())
+    {
+        started_.push_back(id);
+        std::thread([this, id, body] {
+            body();
+            done_[id] = true;
+        }).detach();
+    }
+
     void TearDown() override
     {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (auto it = started_.rbegin(); it != started_.rend(); ++it) {
+            qv_thread_stop(*it);
+            while (!done_[*it] && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (done_[QV_THREAD_DDS])
+            motionPubSub.DeletePubSub();
+        bool passed = ::testing::UnitTest::GetInstance()->Passed();
+        testkit::ScratchFolders::instance().finish(passed);
         fflush(stdout);
-        _exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+        _exit(passed ? 0 : 1);
     }
+
+private:
+    std::vector<QvThread> started_;
+    std::atomic<bool> done_[QV_THREAD_COUNT] = {};
 };
 
 inline void clear_modes()

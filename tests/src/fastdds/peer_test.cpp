@@ -39,7 +39,7 @@ public:
             j.pos_max = 170.0f + i;
             j.update_info = 0;
         }
-        std::thread(pthread_fastdds).detach();
+        start(QV_THREAD_DDS, pthread_fastdds);
     }
 };
 const auto* const kController = ::testing::AddGlobalTestEnvironment(new Controller);

@@ -10,15 +10,15 @@
 #include <sstream>
 #include <string>
 
+#include "scratch_dir.h"
+
 namespace dtest {
 
 class DataDir {
 public:
     DataDir()
     {
-        char tmpl[] = "/tmp/movarc_drag_XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        root_ = made != nullptr ? made : "/tmp";
+        root_ = testkit::scratch_dir("movarc_drag");
         mkdir((root_ + "/data").c_str(), 0755);
         mkdir((root_ + "/data/movarc").c_str(), 0755);
         std::string w = root_;
@@ -35,10 +35,7 @@ public:
     ~DataDir()
     {
         if (chdir(old_.c_str()) != 0)
-            return;
-        std::string cmd = "rm -rf '" + root_ + "'";
-        if (root_.rfind("/tmp/movarc_drag_", 0) == 0 && system(cmd.c_str()) != 0)
-            return;
+            perror("chdir");
     }
     std::string path(const std::string& name) const { return root_ + "/data/movarc/" + name; }
     std::string read(const std::string& name) const

@@ -32,48 +32,14 @@ using Clock = std::chrono::steady_clock;
 using testkit::sleep_ms;
 
 using e2e::movctl;
+using e2e::parse_trace;
+using e2e::Status;
 using e2e::parse_reaches;
 using e2e::Reach;
 using e2e::Result;
 using e2e::slurp;
 using e2e::spawn;
 using e2e::stop_child;
-
-// One status of the trace: arrival, motion kind, error, joints, pose.
-struct Status {
-    double t = 0;
-    int mode = 0;
-    int error = 0;
-    std::array<double, 7> q{};
-    std::array<double, 3> p{};
-    std::array<double, 3> rpy{};
-};
-
-std::vector<Status> parse_trace(const std::string& text)
-{
-    std::vector<Status> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("@ ", 0) != 0)
-            continue;
-        std::istringstream f(line.substr(2));
-        Status s;
-        long long us = 0;
-        f >> us >> s.mode >> s.error;
-        for (double& q : s.q)
-            f >> q;
-        for (double& p : s.p)
-            f >> p;
-        for (double& a : s.rpy)
-            f >> a;
-        if (!f.fail()) {
-            s.t = us / 1e6;
-            out.push_back(s);
-        }
-    }
-    return out;
-}
 
 using Vec = std::array<double, 3>;
 
@@ -133,8 +99,9 @@ public:
 
     void TearDown() override
     {
-        stop_child(movarc, SIGKILL);
-        stop_child(trace, SIGKILL);
+        // Told to stop, both delete their DDS participants.
+        stop_child(movarc, SIGTERM);
+        stop_child(trace, SIGINT);
     }
 
     std::vector<Status> statuses() const { return parse_trace(slurp(trace_path)); }
@@ -378,7 +345,8 @@ TEST(EndToEnd, StopHaltsTheArm)
 TEST(EndToEnd, StatusKeptComingAndTheLogHasNoErrorLine)
 {
     // The controller first, so that it never sees its reader leave.
-    stop_child(ctl().movarc, SIGKILL);
+    int status = stop_child(ctl().movarc, SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     sleep_ms(300);
     stop_child(ctl().trace, SIGINT);
     std::vector<Status> s = ctl().statuses();

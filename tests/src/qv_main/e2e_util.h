@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "program_test_util.h"
+#include "scratch_dir.h"
 
 namespace e2e {
 
@@ -32,14 +34,16 @@ inline std::string slurp(const std::string& path)
 
 using progtest::spawn;
 
-inline void stop_child(pid_t& pid, int sig)
+// Signals the child and waits for its end; returns its wait status.
+inline int stop_child(pid_t& pid, int sig)
 {
     if (pid <= 0)
-        return;
+        return -1;
     kill(pid, sig);
     int status = 0;
     waitpid(pid, &status, 0);
     pid = -1;
+    return status;
 }
 
 struct Result {
@@ -62,6 +66,42 @@ inline Result movctl(const std::string& args)
     int status = pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// One status of the trace: arrival, motion kind, error, joints, pose.
+struct Status {
+    double t = 0;
+    int mode = 0;
+    int error = 0;
+    std::array<double, 7> q{};
+    std::array<double, 3> p{};
+    std::array<double, 3> rpy{};
+};
+
+inline std::vector<Status> parse_trace(const std::string& text)
+{
+    std::vector<Status> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("@ ", 0) != 0)
+            continue;
+        std::istringstream f(line.substr(2));
+        Status s;
+        long long us = 0;
+        f >> us >> s.mode >> s.error;
+        for (double& q : s.q)
+            f >> q;
+        for (double& p : s.p)
+            f >> p;
+        for (double& a : s.rpy)
+            f >> a;
+        if (!f.fail()) {
+            s.t = us / 1e6;
+            out.push_back(s);
+        }
+    }
+    return out;
 }
 
 // One reach report as movctl prints it.
@@ -90,14 +130,9 @@ struct Controller {
     // started in it.
     void start(const char* prefix)
     {
-        std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        const char* made = mkdtemp(name.data());
-        ASSERT_NE(made, nullptr);
-        run = std::string(made) + "/RUN";
-        cwd = run + "/a/b/c";
-        ASSERT_EQ(system(("mkdir -p '" + cwd + "' '" + run + "/data'").c_str()), 0);
+        testkit::RunDir d = testkit::run_dir(prefix);
+        run = d.run;
+        cwd = d.cwd;
         std::ofstream(run + "/data/port_num.txt") << "55F0\n";
         log_path = run + "/log/movarc/movarc.log";
         movarc = spawn({MOVARC_PROGRAM}, cwd, run + "/stdout.txt");

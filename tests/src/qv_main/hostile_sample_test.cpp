@@ -27,6 +27,7 @@
 #include <fastdds/rtps/transport/UDPv4TransportDescriptor.h>
 
 #include "program_test_util.h"
+#include "scratch_dir.h"
 #include "test_wait.h"
 
 namespace {
@@ -139,12 +140,9 @@ bool matched(DataWriter* w)
 
 TEST(HostileSample, RefusedWhileTheControllerKeepsPublishingWithinAFewMegabytes)
 {
-    char tmpl[] = "/tmp/movarc-hostile-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    ASSERT_NE(made, nullptr);
-    const std::string root = std::string(made) + "/RUN";
-    const std::string cwd = root + "/a/b/c";
-    ASSERT_EQ(std::system(("mkdir -p '" + cwd + "' '" + root + "/data'").c_str()), 0);
+    const testkit::RunDir dir = testkit::run_dir("movarc-hostile");
+    const std::string root = dir.run;
+    const std::string cwd = dir.cwd;
     std::ofstream(root + "/data/port_num.txt") << "55F0\n";
     // Loopback UDP only, for the controller, movctl and this peer alike.
     setenv("FASTRTPS_DEFAULT_PROFILES_FILE", MOVARC_SOURCE_DIR "/config/fastdds-localhost.xml", 1);
@@ -205,7 +203,7 @@ TEST(HostileSample, RefusedWhileTheControllerKeepsPublishingWithinAFewMegabytes)
     RecordProperty("rss_before_kib", std::to_string(before));
     RecordProperty("rss_after_kib", std::to_string(after));
     EXPECT_LT(after - before, 4 * 1024) << "resident memory " << before << " kB before, " << after << " kB after";
-    kill(movarc, SIGKILL);
+    kill(movarc, SIGTERM);
     waitpid(movarc, &status, 0);
 }
 

@@ -15,15 +15,13 @@
 #include <thread>
 
 #include "qvBase.h"
+#include "scratch_dir.h"
 
 namespace {
 
 std::string make_temp_dir()
 {
-    char tmpl[] = "/tmp/movarc-main-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    EXPECT_NE(d, nullptr);
-    return d ? d : "";
+    return testkit::scratch_dir("movarc-main");
 }
 
 bool is_dir(const std::string& p)
@@ -88,9 +86,9 @@ TEST(CheckMotionEnable, AnyStopInputDisables)
 // Runs the real program on the simulated arm from RUN/a/b/c.
 TEST(Startup, CreatesFoldersAndLogsStart)
 {
-    const std::string run = make_temp_dir() + "/RUN";
-    const std::string cwd = run + "/a/b/c";
-    ASSERT_EQ(system(("mkdir -p '" + cwd + "'").c_str()), 0);
+    const testkit::RunDir d = testkit::run_dir("movarc-main");
+    const std::string& run = d.run;
+    const std::string& cwd = d.cwd;
     const std::string out_path = run + "/stdout.txt";
     const std::string binary = std::string(MOVARC_BINARY_DIR) + "/src/movarc";
 
@@ -116,10 +114,11 @@ TEST(Startup, CreatesFoldersAndLogsStart)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     int status = 0;
-    // still running: the threads never end
+    // still running: the threads end only when the program is told to stop
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);
-    kill(pid, SIGKILL);
+    kill(pid, SIGTERM);
     waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::hex << status;
 
     EXPECT_TRUE(seen) << read_file(log_path);
     EXPECT_TRUE(is_dir(run + "/data/movarc"));

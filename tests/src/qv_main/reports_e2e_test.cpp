@@ -121,7 +121,7 @@ public:
     // samples: leave without destroying what they use.
     void TearDown() override
     {
-        e2e::stop_child(movarc, SIGKILL);
+        e2e::stop_child(movarc, SIGTERM);
         recorder.stop();
         fflush(stdout);
         _exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);

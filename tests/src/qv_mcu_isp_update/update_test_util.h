@@ -14,6 +14,7 @@
 
 #include "../qv_fdcan_data/bus_test_util.h"
 #include "qv_gpio.h"
+#include "scratch_dir.h"
 #include "sim_arm.h"
 
 namespace updtest {
@@ -22,9 +23,7 @@ using Bytes = std::vector<uint8_t>;
 
 inline std::string temp_dir()
 {
-    char tmpl[] = "/tmp/movarc_update_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d != nullptr ? d : "/tmp";
+    return testkit::scratch_dir("movarc_update");
 }
 
 // Bytes 0, 1, 2 ... (mod 251, so that blocks differ from one another).

@@ -13,7 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "qv_main.h"
 #include "qv_opt_handle.h"
+#include "scratch_dir.h"
+#include "sim_arm.h"
 
 namespace {
 
@@ -32,9 +35,7 @@ std::string slurp(const std::string& path)
 
 std::string temp_dir()
 {
-    char tmpl[] = "/tmp/movarc_opt_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return d != nullptr ? d : "/tmp";
+    return testkit::scratch_dir("movarc_opt");
 }
 
 struct Outcome {
@@ -68,10 +69,9 @@ Outcome opt_in_child(std::vector<std::string> args)
 // Runs the program from RUN/a/b/c on the simulated arm; killed after 60 s.
 Outcome run_movarc(const std::vector<std::string>& args, std::string* log = nullptr)
 {
-    const std::string run = temp_dir() + "/RUN";
-    const std::string cwd = run + "/a/b/c";
-    if (system(("mkdir -p '" + cwd + "'").c_str()) != 0)
-        return {-1, ""};
+    const testkit::RunDir d = testkit::run_dir("movarc_opt");
+    const std::string& run = d.run;
+    const std::string& cwd = d.cwd;
     const std::string out = run + "/stdout.txt";
     const std::string binary = std::string(MOVARC_BINARY_DIR) + "/src/movarc";
     fflush(stdout);
@@ -144,6 +144,44 @@ TEST(OptHandle, ProgramHelpExitsBeforeStartUp)
     EXPECT_EQ(log.find("start movarc"), std::string::npos);
 }
 
+// The whole start-up in a child of this process, where the simulated GPIO's
+// edge log can be read after movarc_main returned.
+TEST(OptHandle, MalformedCommandLineExitsOneWithoutPoweringTheArm)
+{
+    for (const char* bad : {"-x", "-u"}) {
+        const testkit::RunDir d = testkit::run_dir("movarc_opt");
+        const std::string out = d.run + "/stdout.txt";
+        const std::string edges = d.run + "/edges.txt";
+        fflush(stdout);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(d.cwd.c_str()) != 0 || !freopen(out.c_str(), "w", stdout))
+                _exit(126);
+            setenv("MOVARC_HW", "sim", 1);
+            char name[] = "movarc";
+            std::string opt = bad;
+            char* argv[] = {name, &opt[0], nullptr};
+            int r = movarc_main(2, argv);
+            fflush(stdout);
+            std::ofstream(edges) << qv_sim::gpio_edges().size();
+            _exit(r);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << bad;
+        EXPECT_NE(slurp(out).find(kUsage), std::string::npos) << bad;
+        EXPECT_EQ(slurp(edges), "0") << bad;
+        EXPECT_EQ(slurp(d.run + "/log/movarc/movarc.log").find("start movarc"), std::string::npos) << bad;
+
+        // The program itself ends the same way.
+        std::string log;
+        Outcome o = run_movarc({bad}, &log);
+        EXPECT_EQ(o.exit_code, 1) << bad;
+        EXPECT_NE(o.out.find("Options:"), std::string::npos) << bad << o.out;
+        EXPECT_EQ(log.find("start movarc"), std::string::npos) << bad;
+    }
+}
+
 TEST(OptHandle, UpdateReprogramsTheSimulatedCoprocessor)
 {
     const std::string dir = temp_dir();
@@ -170,6 +208,9 @@ TEST(OptHandle, FailedUpdateExitsWithOne)
         Outcome o = run_movarc({"-u", file}, &log);
         EXPECT_EQ(o.exit_code, 1) << file;
         EXPECT_NE(log.find("mcu_update ISP_STATE_ERROR"), std::string::npos) << file;
+        if (file == dir + "/missing.bin") {
+            EXPECT_NE(log.find(file + ": No such file or directory"), std::string::npos) << log;
+        }
         EXPECT_EQ(log.find("start movarc"), std::string::npos) << file;
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -44,6 +45,24 @@ TEST(NetnsRun, PassesTheExitStatus)
     int status = -1;
     run(kNetnsRun + " sh -c 'exit 7'", &status);
     EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// Files a run leaves in its /dev/shm are gone with it, and it sees none of
+// the machine's.
+TEST(NetnsRun, SharedMemoryFolderOfItsOwn)
+{
+    const std::string outside = "/dev/shm/netns_run_test_" + std::to_string(getpid());
+    FILE* f = fopen(outside.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    int status = -1;
+    const std::string inside = run(kNetnsRun + " sh -c 'ls -A /dev/shm; touch /dev/shm/left_inside_" +
+                                       std::to_string(getpid()) + "'",
+                                   &status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(inside, "");
+    EXPECT_EQ(access(("/dev/shm/left_inside_" + std::to_string(getpid())).c_str(), F_OK), -1);
+    unlink(outside.c_str());
 }
 
 } // namespace

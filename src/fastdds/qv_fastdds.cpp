@@ -21,6 +21,8 @@
 #include "qv_gpio.h"
 #include "qv_joint_cfg.h"
 #include "qv_log.h"
+#include "qv_main.h"
+#include "qv_motion_interlock.h"
 #include "qv_passthrough.h"
 #include "qv_passthrough_current.h"
 #include "qv_teach.h"
@@ -620,6 +622,10 @@ void planned_move(const MoveInfo& info, float v, float r, int32_t connect, Add a
         report_refused(info);
         return;
     }
+    if (!motion_may_move("move")) {
+        report_refused(info);
+        return;
+    }
     qvMotionTrajectoryPlanning* plan = nullptr;
     bool created = false;
     if (mode == WORK_MODE_TRAJECTORY) {
@@ -717,6 +723,8 @@ const std::function<void(MoveConfig::TeachNormalData)> func_move_teach_normal = 
     std::lock_guard<std::mutex> requests(machine().state_machine_mutex);
     if (machine().funCurrentMode() != 0)
         return;
+    if (!motion_may_move("jog"))
+        return;
     qvMotionTeach* teach = new qvMotionTeach();
     bool dir = t.m_direction == 1;
     bool ok = false;
@@ -754,6 +762,10 @@ const std::function<void(MoveConfig::TeachStepData)> func_move_teach_step = [](M
         return;
     if (!std::isfinite(t.m_speed) || t.m_speed <= 0 || !std::isfinite(t.m_step)) {
         QV_LOG(ELOG_LVL_ERROR, "step refused speed %f step %f", t.m_speed, t.m_step);
+        report_refused(info);
+        return;
+    }
+    if (!motion_may_move("step")) {
         report_refused(info);
         return;
     }
@@ -804,6 +816,8 @@ const std::function<void(MoveConfig::ConfigData)> func_move_config = [](MoveConf
     case MoveConfig::TEACH_STOP_ENUM:
         if (stoppable_by_teach_stop(mode))
             machine().funcStopAndClearStatus();
+        else
+            QV_LOG(ELOG_LVL_INFO, "jog stop does not apply to mode %d", mode);
         break;
     case MoveConfig::MOVE_PAUSE_ENUM:
         QV_LOG(ELOG_LVL_INFO, "ConfigData pause");
@@ -821,12 +835,16 @@ const std::function<void(MoveConfig::ConfigData)> func_move_config = [](MoveConf
         }
         machine().funcSetCurrenStatus(mode == WORK_MODE_RETRAJECTORY ? CONTINUE : LOOP);
         break;
+    case MoveConfig::MOVE_SLOW_STOP_ENUM:
+        motion_stop_locked(true, "slow stop command");
+        break;
+    case MoveConfig::MOVE_STOP_ENUM:
     case MoveConfig::MOVE_EMERGENCY_STOP_ENUM:
-        machine().funcStopAndClearStatus();
+        motion_stop_locked(false, "stop command");
         break;
     default:
-        if (!stoppable_by_teach_stop(mode))
-            machine().funcStopAndClearStatus();
+        QV_LOG(ELOG_LVL_INFO, "ConfigData command %d is unknown: stop", (int)c.m_command);
+        motion_stop_locked(false, "stop command");
         break;
     }
 };
@@ -837,6 +855,14 @@ const std::function<void(MoveConfig::MoveCanfdData)> func_move_canfd_sub = [](Mo
     int mode = machine().funCurrentMode();
     int n = qv_dof10();
     bool follow = d.m_follow != 0;
+    // A stream at the servo rate would log every sample: once per burst.
+    static RefusalBurst interlocked;
+    if (!checkMotionEnable()) {
+        if (interlocked.first())
+            motion_interlock_ok("stream");
+        return;
+    }
+    interlocked.clear();
     if (d.m_mode == 3) {
         if (mode != WORK_MODE_PASSTHROUGH_CURRENT) {
             QV_LOG(ELOG_LVL_ERROR, "passthroughHandle current is error %d", mode);

@@ -11,6 +11,7 @@
 #include "qv_fastdds_pub.h"
 #include "qv_joint_cfg.h"
 #include "qv_motion_management.h"
+#include "qv_motion_interlock.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ int qvMotionDrag::funcLoop()
 
 int qvMotionDrag::funcStop()
 {
-    funcConfigJointServoMode(ENUM_POS_SERVO_MODE);
+    motion_hold_in_position();
     QV_LOG(ELOG_LVL_INFO, "qvMotionDrag stop QvBaseData::re_trajectory.Total_Num is %d",
            QvBaseData::re_trajectory.Total_Num);
     closeFile();
@@ -182,6 +183,8 @@ void drag_teach_config(DragTeachMode mode)
             sm.currentMontion->funcSetCurrenStatus(STOP);
         return;
     }
+    if (!motion_may_move("drag teaching"))
+        return;
     qvMotionDrag* m = new qvMotionDrag(mode);
     m->start();
     std::lock_guard<std::mutex> lock(sm.Mutex);

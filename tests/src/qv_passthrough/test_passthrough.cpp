@@ -144,8 +144,14 @@ TEST_F(StreamTest, JointStreamTimesOutOnThe101stEmptyTick)
     EXPECT_EQ(m.current_status, LOOP);
     m.funcRun();
     EXPECT_EQ(m.current_status, STOP);
-    EXPECT_EQ(m.funcRun(), 1);
-    EXPECT_TRUE(QvBaseData::queue_joint_cmd.empty());
+    // Without follow the stream moved at 0.01 degree a sample: the quick stop
+    // brakes from there to rest and only then ends the mode.
+    int ticks = 1;
+    while (m.funcRun() == 0)
+        ASSERT_LT(++ticks, 100);
+    auto braking = mtest::drain(QvBaseData::queue_joint_cmd);
+    ASSERT_EQ(braking.size(), (size_t)ticks);
+    EXPECT_FLOAT_EQ(braking.back().speed_feed_forward[0], 0.0f);
 }
 
 TEST_F(StreamTest, WaitingStreamTimesOutAfter200Ticks)

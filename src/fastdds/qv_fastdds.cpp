@@ -23,6 +23,7 @@
 #include "qv_log.h"
 #include "qv_main.h"
 #include "qv_motion_interlock.h"
+#include "qv_motion_watchdog.h"
 #include "qv_passthrough.h"
 #include "qv_passthrough_current.h"
 #include "qv_teach.h"
@@ -523,6 +524,7 @@ void pub_arm_status()
         if (publish_status == 0) {
             QV_LOG(ELOG_LVL_ERROR, "communication is down");
             publish_status = 1;
+            motion_watchdog_status_lost();
         }
     } else if (publish_status == 1) {
         QV_LOG(ELOG_LVL_INFO, "pub_request_config");
@@ -746,6 +748,7 @@ const std::function<void(MoveConfig::TeachNormalData)> func_move_teach_normal = 
         return;
     }
     machine().setCurrentClass(teach);
+    motion_watchdog_own(teach);
 };
 
 const std::function<void(MoveConfig::TeachStepData)> func_move_teach_step = [](MoveConfig::TeachStepData t) {
@@ -870,6 +873,7 @@ const std::function<void(MoveConfig::MoveCanfdData)> func_move_canfd_sub = [](Mo
         }
         std::vector<float> currents(d.m_joint_target.begin(), d.m_joint_target.begin() + n);
         static_cast<qvPassthroughCurrent*>(machine().getCurrentClass())->update_current(currents);
+        motion_watchdog_own(machine().getCurrentClass());
         return;
     }
     if (mode != 0 && mode != WORK_MODE_PASSTHROUGH) {
@@ -897,7 +901,11 @@ const std::function<void(MoveConfig::MoveCanfdData)> func_move_canfd_sub = [](Mo
         // The expansion axis rides in the slot after the arm's joints.
         if (d.m_expand_flag != 0 && n < 10)
             joints.push_back(d.m_joint_target[n]);
-        stream->update_joint(joints, follow);
+        // A refused first sample leaves no stream behind.
+        if (stream->update_joint(joints, follow) != 0 && mode == 0) {
+            delete stream;
+            return;
+        }
     } else if (d.m_mode == 1) {
         BasePose pose = {};
         pose.pos = {d.m_position_target[0], d.m_position_target[1], d.m_position_target[2]};
@@ -927,6 +935,7 @@ const std::function<void(MoveConfig::MoveCanfdData)> func_move_canfd_sub = [](Mo
         stream->update_force_pos(QvBaseData::force_cfg.frame, target, follow, d.m_type, modes, desired, limits);
     }
     machine().setCurrentClass(stream);
+    motion_watchdog_own(stream);
 };
 
 // ---------------------------------------------------------------- configuration commands
@@ -1220,6 +1229,10 @@ const std::function<void(Joint::ConfigData)> func_joint_config = [](Joint::Confi
 void pthread_fastdds()
 {
     motionPubSub.publish_init(getHWaddrNumber());
+    // What a peer started ends with the peer.
+    motionPubSub.move_teach_normal_unmatched(motion_watchdog_writer_left);
+    motionPubSub.move_canfd_unmatched(motion_watchdog_writer_left);
+    motionPubSub.param_set_value_unmatched(motion_watchdog_writer_left);
     motionPubSub.movej_sub(func_moveJ);
     motionPubSub.movel_sub(func_moveL);
     motionPubSub.movec_sub(func_moveC);

@@ -15,6 +15,7 @@
 #include "qv_joint_regsiters.h"
 #include "qv_log.h"
 #include "qv_motion_interlock.h"
+#include "qv_motion_watchdog.h"
 #include "qv_mcu_joint_update.h"
 #include "qv_mcu_update.h"
 #include "qv_passthrough_current.h"
@@ -385,6 +386,7 @@ void set_current_canfd_enable(const ParamSetValueData& d)
     QV_LOG(ELOG_LVL_INFO, "passthroughCurrent start");
     qvPassthroughCurrent* current = new qvPassthroughCurrent();
     machine().setCurrentClass(current);
+    motion_watchdog_own(current);
     // The control tick cannot step the new mode before the mutex is released.
     current->startConfig();
 }

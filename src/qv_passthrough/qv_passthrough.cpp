@@ -45,6 +45,8 @@ uint8_t servo_cycle_of(float mean_s)
 
 } // namespace
 
+RefusalBurst qvPassthrough::refused_;
+
 qvPassthrough::qvPassthrough()
 {
     for (LowPassFilter& f : kalman_filter)

@@ -100,7 +100,9 @@ private:
     bool commanded_ = false;  // a set-point has been sent
     bool stopping_ = false;
     float speed_[10] = {};    // deg/s the last set-point moved at
-    RefusalBurst refused_;    // samples beyond the limits or not finite
+    // Samples beyond the limits or not finite; a burst may span mode objects,
+    // since a refused first sample leaves none.
+    static RefusalBurst refused_;
     RefusalBurst jump_;       // samples too far from the last command
     RefusalBurst over_speed_;
     void queue_sample(const Trans_Frame& f);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -297,7 +298,8 @@ TEST(Interlocks, StopEndsEveryMode)
         std::vector<Status> s = after(before);
         EXPECT_TRUE(at_rest_for(s, 0.3)) << c.what;
         EXPECT_GE(farthest(s, 0, kHome[0]), c.moved) << c.what;
-        go_home();
+        if (farthest_from_home(s) > 0.01)
+            go_home();
     }
 }
 
@@ -464,6 +466,38 @@ TEST(Interlocks, AnUnreachableLineBrakesBeforeItEnds)
             EXPECT_GE(x.q[j], lo[j]) << j;
             EXPECT_LE(x.q[j], hi[j]) << j;
         }
+    go_home();
+}
+
+} // namespace
+
+namespace {
+
+// Last, since it ends the status trace: when the last reader of the status
+// leaves, a planned motion slows to rest and is reported failed.
+TEST(Interlocks, ZLosingTheLastStatusReaderStopsTheMotion)
+{
+    ASSERT_TRUE(g_ready);
+    int down = count_lines(arm().log(), "communication is down: mode 2");
+    // movej and reach read no status: the trace is the only reader.
+    auto moving = std::async(std::launch::async, [] {
+        return arm().script("movej 60 30 60 0 90 0 --v 0.1 --id 81\nreach --stopped 20\n", "status-lost");
+    });
+    ASSERT_TRUE(testkit::wait_for(
+        [] {
+            std::vector<Status> s = arm().statuses();
+            return !s.empty() && s.back().mode != kIdle;
+        },
+        10000));
+    sleep_ms(500);
+    e2e::stop_child(arm().trace, SIGINT);
+    Result r = moving.get();
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::vector<Reach> reach = parse_reaches(r.out);
+    ASSERT_FALSE(reach.empty()) << r.out;
+    EXPECT_EQ(reach.back().id, 81);
+    EXPECT_EQ(reach.back().code, kReachFailed);
+    EXPECT_EQ(count_lines(arm().log(), "communication is down: mode 2"), down + 1);
 }
 
 } // namespace

@@ -812,8 +812,10 @@ const std::function<void(MoveConfig::ConfigData)> func_move_config = [](MoveConf
     QV_LOG(ELOG_LVL_INFO, "ConfigData config.m_command %d current mode %d", (int)c.m_command, mode);
     std::lock_guard<std::mutex> requests(machine().state_machine_mutex);
     mode = machine().funCurrentMode();
-    if (mode == 0)
+    if (mode == 0) {
+        QV_LOG(ELOG_LVL_INFO, "ConfigData command %d: no motion runs", (int)c.m_command);
         return;
+    }
     FunStatus status = current_status();
     switch (c.m_command) {
     case MoveConfig::TEACH_STOP_ENUM:

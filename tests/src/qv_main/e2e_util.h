@@ -128,6 +128,27 @@ inline std::vector<Reach> parse_reaches(const std::string& out)
     return r;
 }
 
+constexpr const char* kUdpOnlyProfile = R"(<?xml version="1.0" encoding="UTF-8" ?>
+<dds xmlns="http://www.eprosima.com/XMLSchemas/fastRTPS_Profiles">
+  <profiles>
+    <transport_descriptors>
+      <transport_descriptor>
+        <transport_id>udp_only</transport_id>
+        <type>UDPv4</type>
+      </transport_descriptor>
+    </transport_descriptors>
+    <participant profile_name="e2e_udp_only" is_default_profile="true">
+      <rtps>
+        <userTransports>
+          <transport_id>udp_only</transport_id>
+        </userTransports>
+        <useBuiltinTransports>false</useBuiltinTransports>
+      </rtps>
+    </participant>
+  </profiles>
+</dds>
+)";
+
 // The controller and the status recorder of one test program.
 struct Rig {
     std::string run, cwd, log_path, trace_path;
@@ -137,6 +158,7 @@ struct Rig {
     // False when the scratch folder cannot be made.
     bool start(const char* name)
     {
+
         std::string tmpl = std::string("/tmp/") + name + "-XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
@@ -149,6 +171,12 @@ struct Rig {
             return false;
         // The port the peers use by default; a missing file is an error line.
         std::ofstream(run + "/data/port_num.txt") << "55F0\n";
+        // UDP alone, discovered by multicast inside the test's network
+        // namespace: shared memory would reach into a controller that another
+        // test runs at the same time. Set before this process or its children
+        // make a participant.
+        std::ofstream(run + "/fastdds-udp.xml") << kUdpOnlyProfile;
+        setenv("FASTRTPS_DEFAULT_PROFILES_FILE", (run + "/fastdds-udp.xml").c_str(), 1);
         log_path = run + "/log/movarc/movarc.log";
         trace_path = run + "/trace.txt";
         movarc = spawn({MOVARC_PROGRAM}, cwd, run + "/stdout.txt");

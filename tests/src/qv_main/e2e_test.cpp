@@ -81,35 +81,16 @@ constexpr int kLineLineBlend = 17;
 constexpr unsigned long kReachPoint = 1, kReachFinished = 0, kReachFailed = 0xFF000001ul;
 
 // The controller and the status recorder, shared by the tests in order.
-class Controller : public ::testing::Environment, public e2e::Rig {
-public:
-    static Controller* self;
+const auto* const kController = ::testing::AddGlobalTestEnvironment(new e2e::RigEnvironment("movarc-e2e"));
 
-    void SetUp() override
-    {
-        self = this;
-        ASSERT_TRUE(start("movarc-e2e"));
-    }
-
-    void TearDown() override { stop(); }
-};
-Controller* Controller::self = nullptr;
-const auto* const kController = ::testing::AddGlobalTestEnvironment(new Controller);
-
-Controller& ctl() { return *Controller::self; }
+e2e::Rig& ctl() { return e2e::rig(); }
 
 bool wait_for(const std::function<bool()>& cond, int ms)
 {
     return testkit::wait_for(cond, ms, 20);
 }
 
-// The statuses received after the first n, once the recorder has caught up.
-std::vector<Status> statuses_after(size_t n)
-{
-    sleep_ms(300);
-    std::vector<Status> s = ctl().statuses();
-    return std::vector<Status>(s.begin() + (long)std::min(n, s.size()), s.end());
-}
+using e2e::statuses_after;
 
 bool g_motion = false; // handshake done, model selected, joints enabled
 

@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_wait.h"
 
 namespace e2e {
 
@@ -203,6 +208,37 @@ struct Rig {
         return movctl("run " + path);
     }
 };
+
+// The one rig of a test program, started before its first test and shared
+// by the tests in order.
+class RigEnvironment : public ::testing::Environment, public Rig {
+public:
+    explicit RigEnvironment(const char* name) : name_(name) {}
+    void SetUp() override
+    {
+        self() = this;
+        ASSERT_TRUE(start(name_));
+    }
+    void TearDown() override { stop(); }
+    static RigEnvironment*& self()
+    {
+        static RigEnvironment* s = nullptr;
+        return s;
+    }
+
+private:
+    const char* name_;
+};
+
+inline Rig& rig() { return *RigEnvironment::self(); }
+
+// The statuses received after the first n, once the recorder has caught up.
+inline std::vector<Status> statuses_after(size_t n)
+{
+    testkit::sleep_ms(300);
+    std::vector<Status> s = rig().statuses();
+    return std::vector<Status>(s.begin() + (long)std::min(n, s.size()), s.end());
+}
 
 // Lines of text that contain what.
 inline int count_lines(const std::string& text, const std::string& what)

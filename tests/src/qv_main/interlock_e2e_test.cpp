@@ -32,28 +32,11 @@ constexpr unsigned long kReachFailed = 0xFF000001ul;
 constexpr int kIdle = 0;
 const std::array<double, 6> kHome = {0, 30, 60, 0, 90, 0};
 
-class Arm : public ::testing::Environment, public e2e::Rig {
-public:
-    static Arm* self;
-    void SetUp() override
-    {
-        self = this;
-        ASSERT_TRUE(start("movarc-interlock"));
-    }
-    void TearDown() override { stop(); }
-};
-Arm* Arm::self = nullptr;
-const auto* const kArm = ::testing::AddGlobalTestEnvironment(new Arm);
+const auto* const kArm = ::testing::AddGlobalTestEnvironment(new e2e::RigEnvironment("movarc-interlock"));
 
-Arm& arm() { return *Arm::self; }
+e2e::Rig& arm() { return e2e::rig(); }
 
-// The statuses received after the first n, once the recorder has caught up.
-std::vector<Status> after(size_t n)
-{
-    sleep_ms(300);
-    std::vector<Status> s = arm().statuses();
-    return std::vector<Status>(s.begin() + (long)std::min(n, s.size()), s.end());
-}
+std::vector<Status> after(size_t n) { return e2e::statuses_after(n); }
 
 // Largest distance of joint j from v over the statuses.
 double farthest(const std::vector<Status>& s, int j, double v)

@@ -105,6 +105,21 @@ bool joint_can_stop_within(const float* q, const float* v)
     return true;
 }
 
+bool joint_may_head(int j, float q, float v)
+{
+    Limits lim;
+    if (!std::isfinite(q) || !std::isfinite(v))
+        return false;
+    if (j < 0 || j >= checked_joints() || !lim.set(j))
+        return true;
+    if (q < lim.lo[j])
+        return v > 0;
+    if (q > lim.hi[j])
+        return v < 0;
+    float end = q + v * std::fabs(v) / (2 * kQuickStopDec) * 1.05f;
+    return end >= lim.lo[j] && end <= lim.hi[j];
+}
+
 float joint_speed_limit(int j)
 {
     const JointInfo& info = QvBaseData::joint_info[j];

@@ -24,6 +24,10 @@ bool motion_may_move(const char* what, const float* q = nullptr);
 // by the quick stop before it passes its limit.
 bool joint_can_stop_within(const float* q, const float* v);
 
+// For one joint moving alone (a joint jog): true while it can stop within its
+// limits, or, standing beyond one, while it heads back inside.
+bool joint_may_head(int j, float q, float v);
+
 // The speed limit of joint j in degrees per second: the software limit when
 // one is set, else the drive's, else the library's.
 float joint_speed_limit(int j);

@@ -1,7 +1,5 @@
 #include "qv_teach.h"
 
-#include <cstring>
-
 #include "qvBase.h"
 #include "qv_algorithm.h"
 #include "qv_log.h"
@@ -114,13 +112,11 @@ int qvMotionTeach::funcOperate(TEACH_STATE state)
             QV_LOG(ELOG_LVL_INFO, "invoke_singnal_joint_working ok  %d", finished);
             return 1;
         }
-        float next[10];
-        float speeds[10] = {};
-        std::memcpy(next, joints_cmd, sizeof(next));
-        next[pos] = angle;
-        speeds[pos] = v;
-        if (!may_go_on(next, speeds))
+        // Only the jogged joint moves: the others' positions do not stop it.
+        if (!joint_may_head(pos, angle, v)) {
+            QV_LOG(ELOG_LVL_ERROR, "jog stops before the limit of joint %d at %f", pos + 1, angle);
             return fail();
+        }
         cmd.id[pos] = 1;
         cmd.pos[pos] = angle;
         cmd.speed_feed_forward[pos] = v;

@@ -122,6 +122,20 @@ TEST_F(InterlockTest, StoppingDistanceBeforeTheLimit)
     }
 }
 
+// A joint jogged alone: beyond a limit it may only head back inside.
+TEST_F(InterlockTest, AJoggedJointMayHeadBackInside)
+{
+    struct Case {
+        float q, v;
+        bool ok;
+    } cases[] = {
+        {hi[1] + 5, -10, true}, {hi[1] + 5, 10, false}, {lo[1] - 5, 10, true}, {lo[1] - 5, -10, false},
+        {hi[1] - 1, 30, true},  {hi[1] - 1, 40, false}, {0, NAN, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joint_may_head(1, c.q, c.v), c.ok) << c.q << " " << c.v;
+}
+
 // A worked stop: 60 deg/s brakes in 0.1 s over 3 degrees, no speed step
 // beyond one period's worth of 600 deg/s^2, ending at rest.
 TEST_F(InterlockTest, QuickStopBrakesAtItsRateToRest)

@@ -384,6 +384,28 @@ TEST(Interlocks, OneSoftwareLimitDoesNotMakeAJogJump)
 TEST(Interlocks, AJogStopsWhenItsPeerLeaves)
 {
     ASSERT_TRUE(g_ready);
+    // Another peer that commands and leaves while the jog runs leaves it be.
+    int gone = count_lines(arm().log(), "the peer that started mode 1 is gone");
+    auto jog = std::async(std::launch::async, [] {
+        return arm().script("jog joint 1 - 0.1\nsleep 2500\njogstop\nidle 5\n", "jog-stays");
+    });
+    ASSERT_TRUE(testkit::wait_for(
+        [] {
+            std::vector<Status> s = arm().statuses();
+            return !s.empty() && s.back().mode != kIdle;
+        },
+        10000));
+    Result other = e2e::movctl("publish moveteachnormaltopic m_type=0");
+    EXPECT_EQ(other.code, 0) << other.out;
+    std::vector<Status> now = arm().statuses();
+    ASSERT_FALSE(now.empty());
+    EXPECT_NE(now.back().mode, kIdle) << "the jog ended before the other peer left";
+    Result stayed = jog.get();
+    ASSERT_EQ(stayed.code, 0) << stayed.out;
+    EXPECT_EQ(count_lines(arm().log(), "the peer that started mode 1 is gone"), gone);
+    EXPECT_GE(count_lines(stayed.out, "jogstop"), 1) << stayed.out;
+    go_home();
+
     size_t before = arm().statuses().size();
     Result r = arm().script("jog joint 1 + 0.3\nsleep 500\n", "jog-leave");
     ASSERT_EQ(r.code, 0) << r.out;
@@ -398,7 +420,7 @@ TEST(Interlocks, AJogStopsWhenItsPeerLeaves)
 
     // A stream whose peer closes holds and ends at once, without waiting for
     // its time-out.
-    int gone = count_lines(arm().log(), "the peer that started mode 6 is gone");
+    gone = count_lines(arm().log(), "the peer that started mode 6 is gone");
     {
         StreamPeer peer;
         ASSERT_TRUE(peer.connected());

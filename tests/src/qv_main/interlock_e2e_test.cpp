@@ -123,6 +123,17 @@ private:
 
 const std::array<float, 6> kHomeF = {0, 30, 60, 0, 90, 0};
 
+// True once the status shows a running motion, within ms.
+bool motion_shows(int ms)
+{
+    return testkit::wait_for(
+        [] {
+            std::vector<Status> s = arm().statuses();
+            return !s.empty() && s.back().mode != kIdle;
+        },
+        ms);
+}
+
 bool g_ready = false;
 
 void go_home()
@@ -389,12 +400,7 @@ TEST(Interlocks, AJogStopsWhenItsPeerLeaves)
     auto jog = std::async(std::launch::async, [] {
         return arm().script("jog joint 1 - 0.1\nsleep 2500\njogstop\nidle 5\n", "jog-stays");
     });
-    ASSERT_TRUE(testkit::wait_for(
-        [] {
-            std::vector<Status> s = arm().statuses();
-            return !s.empty() && s.back().mode != kIdle;
-        },
-        10000));
+    ASSERT_TRUE(motion_shows(10000));
     Result other = e2e::movctl("publish moveteachnormaltopic m_type=0");
     EXPECT_EQ(other.code, 0) << other.out;
     std::vector<Status> now = arm().statuses();
@@ -492,12 +498,7 @@ TEST(Interlocks, ZLosingTheLastStatusReaderStopsTheMotion)
     auto moving = std::async(std::launch::async, [] {
         return arm().script("movej 60 30 60 0 90 0 --v 0.1 --id 81\nreach --stopped 20\n", "status-lost");
     });
-    ASSERT_TRUE(testkit::wait_for(
-        [] {
-            std::vector<Status> s = arm().statuses();
-            return !s.empty() && s.back().mode != kIdle;
-        },
-        10000));
+    ASSERT_TRUE(motion_shows(10000));
     sleep_ms(500);
     e2e::stop_child(arm().trace, SIGINT);
     Result r = moving.get();

@@ -142,9 +142,21 @@ void SimNodes::move(Joint& j) {
     }
     double vmax = j.regs[65] * 0.06;
     double step = std::max(-vmax * dt, std::min(vmax * dt, j.target - j.pos));
+    double before = j.pos;
     j.pos += step;
-    j.speed = step / dt;
+    if (at_limit(j)) j.target = j.pos;
+    j.speed = (j.pos - before) / dt;
     filter_speed(j, dt);
+}
+
+bool SimNodes::at_limit(Joint& j) {
+    // The drive's own position limits: it stops dead there and raises its
+    // limit error, whatever it was commanded.
+    double lo = wide_reg(j.regs, 68) / 10000.0, hi = wide_reg(j.regs, 70) / 10000.0;
+    if (!(lo < hi) || (j.pos >= lo && j.pos <= hi)) return false;
+    j.pos = std::max(lo, std::min(hi, j.pos));
+    j.err = kLimitErr;
+    return true;
 }
 
 void SimNodes::filter_speed(Joint& j, double dt) {
@@ -164,12 +176,7 @@ void SimNodes::step_free(Joint& j, double& v, double h) {
     double vmax = j.regs[65] * 0.06;
     v = std::max(-vmax, std::min(vmax, v));
     j.pos += v * h;
-    // The drive's own limits stop the joint dead.
-    double lo = wide_reg(j.regs, 68) / 10000.0, hi = wide_reg(j.regs, 70) / 10000.0;
-    if (lo < hi && (j.pos < lo || j.pos > hi)) {
-        j.pos = std::max(lo, std::min(hi, j.pos));
-        v = 0;
-    }
+    if (at_limit(j)) v = 0;
     j.speed = v;
     // Switched back to position mode, the drive holds where it stands.
     j.target = j.pos;

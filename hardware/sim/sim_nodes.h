@@ -41,6 +41,8 @@ public:
     static constexpr int kPowerLine = 0;
     // Status frames a gripper or hand action takes to finish.
     static constexpr int kActionFrames = 5;
+    // The error code a drive raises when it stops at its position limit.
+    static constexpr uint16_t kLimitErr = 0x0100;
 
     enum class SecondBus { None, Lift, Joint };
 
@@ -137,6 +139,9 @@ private:
     bool modelled(const Joint& j) const;
     // One step at speed v of a joint free of position control; v is zeroed at a limit.
     void step_free(Joint& j, double& v, double h);
+    // Holds a joint past its position-limit registers at the limit, with the
+    // limit error; true when it was past.
+    bool at_limit(Joint& j);
     // Arm joints in current servo mode accelerate from their commanded and
     // external torques against the arm's weight and friction.
     void torque_motion(int n);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <fastdds/dds/core/status/PublicationMatchedStatus.hpp>
+#include <fastdds/dds/core/status/SubscriptionMatchedStatus.hpp>
 #include <fastdds/dds/publisher/DataWriterListener.hpp>
 #include <fastdds/dds/subscriber/DataReaderListener.hpp>
 #include <fastdds/dds/topic/TypeSupport.hpp>
@@ -45,6 +46,11 @@ class DataReader;
 // The library's version banner; the same text as QVFastddsPubSub::version_info().
 extern "C" const char* MOVTOPIC_LIB_INFO;
 
+// A key of the remote writer whose sample a callback is handling on this
+// thread (0 outside a callback); the same key an unmatched callback is given
+// when that writer leaves.
+uint64_t movtopic_sample_writer();
+
 // One reader listener per topic: takes one sample per notification into its
 // take buffer, builds the record and hands a copy to the callback. A second
 // subscribe call replaces the callback under the lock, after a running call.
@@ -59,10 +65,15 @@ extern "C" const char* MOVTOPIC_LIB_INFO;
         Listener(const Listener&) = delete;                                                            \
         Listener& operator=(const Listener&) = delete;                                                 \
         void on_data_available(eprosima::fastdds::dds::DataReader* reader) override;                   \
+        void on_subscription_matched(eprosima::fastdds::dds::DataReader* reader,                       \
+                                     const eprosima::fastdds::dds::SubscriptionMatchedStatus& info)    \
+            override;                                                                                  \
         void SetCallBack(const std::function<void(Module::Record)>& callback);                         \
+        void SetUnmatchedCallBack(const std::function<void(uint64_t)>& callback);                      \
                                                                                                        \
     private:                                                                                           \
         std::function<void(Module::Record)> callback_;                                                 \
+        std::function<void(uint64_t)> unmatched_;                                                      \
         std::unique_ptr<Module::Type> take_buffer_;                                                    \
         std::recursive_mutex callback_mutex_;                                                                    \
     };
@@ -117,6 +128,8 @@ public:
 #define MOVTOPIC_DECLARE_METHODS(stem, method, Listener, WriterListener, Module, Type, Record, part) \
     uint8_t method##_publish(Module::Record data);                                                   \
     uint8_t method##_sub(const std::function<void(Module::Record)>& callback);                       \
+    /* Called with the writer's key (movtopic_sample_writer) when a writer of the topic leaves. */    \
+    void method##_unmatched(const std::function<void(uint64_t)>& callback);                          \
     void delete_##stem();
     MOVTOPIC_FOR_EACH_TOPIC(MOVTOPIC_DECLARE_METHODS)
 #undef MOVTOPIC_DECLARE_METHODS

@@ -36,6 +36,37 @@ const char kBanner[] = "libmovtopic version: 1.2.13 (2025-04-02, 11:00)";
 // C linkage, from the declaration in the header.
 const char* MOVTOPIC_LIB_INFO = kBanner;
 
+namespace {
+
+thread_local uint64_t t_sample_writer = 0;
+
+// FNV-1a over the handle's bytes: the writer's GUID.
+uint64_t writer_key(const InstanceHandle_t& h)
+{
+    uint64_t k = 1469598103934665603ull;
+    for (size_t i = 0; i < sizeof(h.value); i++)
+    {
+        k = (k ^ h.value[i]) * 1099511628211ull;
+    }
+    return k;
+}
+
+// Marks the sample's writer for the length of one callback; a nested local
+// delivery restores the outer one.
+struct SampleWriter
+{
+    explicit SampleWriter(uint64_t key) : outer(t_sample_writer) { t_sample_writer = key; }
+    ~SampleWriter() { t_sample_writer = outer; }
+    uint64_t outer;
+};
+
+}  // namespace
+
+uint64_t movtopic_sample_writer()
+{
+    return t_sample_writer;
+}
+
 // A test build can make any creation fail, to reach every init status and
 // result code; the library itself never fails on purpose.
 #ifdef MOVTOPIC_FAULT_INJECTION
@@ -212,7 +243,28 @@ struct QVFastddsPubSub::Slot
         std::lock_guard<std::recursive_mutex> lock(callback_mutex_);                                            \
         if (callback_)                                                                                \
         {                                                                                             \
+            SampleWriter writer(writer_key(info.publication_handle));                                 \
             callback_(record);                                                                        \
+        }                                                                                             \
+    }                                                                                                 \
+                                                                                                      \
+    void Listener::SetUnmatchedCallBack(const std::function<void(uint64_t)>& callback)                \
+    {                                                                                                 \
+        std::lock_guard<std::recursive_mutex> lock(callback_mutex_);                                  \
+        unmatched_ = callback;                                                                        \
+    }                                                                                                 \
+                                                                                                      \
+    void Listener::on_subscription_matched(DataReader* reader, const SubscriptionMatchedStatus& info) \
+    {                                                                                                 \
+        static_cast<void>(reader);                                                                    \
+        if (info.current_count_change >= 0)                                                           \
+        {                                                                                             \
+            return;                                                                                   \
+        }                                                                                             \
+        std::lock_guard<std::recursive_mutex> lock(callback_mutex_);                                  \
+        if (unmatched_)                                                                               \
+        {                                                                                             \
+            unmatched_(writer_key(info.last_publication_handle));                                     \
         }                                                                                             \
     }                                                                                                 \
                                                                                                       \
@@ -506,6 +558,11 @@ void QVFastddsPubSub::make_participant(bool move)
     {                                                                                                               \
         return subscribe_topic(part##_init_status, part##_subscriber, stem##_topic, stem##_reader, stem##_listener, \
                                callback, qos_config, std::strcmp(#stem, "jointhardlimit") == 0);                    \
+    }                                                                                                               \
+                                                                                                                    \
+    void QVFastddsPubSub::method##_unmatched(const std::function<void(uint64_t)>& callback)                         \
+    {                                                                                                               \
+        stem##_listener.SetUnmatchedCallBack(callback);                                                             \
     }                                                                                                               \
                                                                                                                     \
     void QVFastddsPubSub::delete_##stem()                                                                           \

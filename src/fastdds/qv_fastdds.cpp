@@ -22,6 +22,9 @@
 #include "qv_joint_cfg.h"
 #include "qv_log.h"
 #include "qv_motion_gate.h"
+#include "qv_main.h"
+#include "qv_motion_interlock.h"
+#include "qv_motion_watchdog.h"
 #include "qv_passthrough.h"
 #include "qv_passthrough_current.h"
 #include "qv_teach.h"
@@ -525,6 +528,7 @@ void pub_arm_status()
         if (publish_status == 0) {
             QV_LOG(ELOG_LVL_ERROR, "communication is down");
             publish_status = 1;
+            motion_watchdog_status_lost();
         }
     } else if (publish_status == 1) {
         QV_LOG(ELOG_LVL_INFO, "pub_request_config");
@@ -627,6 +631,10 @@ void planned_move(const MoveInfo& info, float v, float r, int32_t connect, bool 
     }
     if (!std::isfinite(v) || v <= 0 || !std::isfinite(r)) {
         QV_LOG(ELOG_LVL_ERROR, "move refused v %f r %f", v, r);
+        report_refused(info);
+        return;
+    }
+    if (!motion_may_move("move")) {
         report_refused(info);
         return;
     }
@@ -745,6 +753,8 @@ const std::function<void(MoveConfig::TeachNormalData)> func_move_teach_normal = 
     }
     if (!motion_gate_open("jog") || !motion_values_finite(&t.m_speed, 1, "jog speed"))
         return;
+    if (!motion_may_move("jog"))
+        return;
     qvMotionTeach* teach = new qvMotionTeach();
     bool dir = t.m_direction == 1;
     bool ok = false;
@@ -768,6 +778,7 @@ const std::function<void(MoveConfig::TeachNormalData)> func_move_teach_normal = 
         return;
     }
     machine().setCurrentClass(teach);
+    motion_watchdog_own(teach);
 };
 
 const std::function<void(MoveConfig::TeachStepData)> func_move_teach_step = [](MoveConfig::TeachStepData t) {
@@ -796,6 +807,10 @@ const std::function<void(MoveConfig::TeachStepData)> func_move_teach_step = [](M
     }
     if (!std::isfinite(t.m_speed) || t.m_speed <= 0 || !std::isfinite(t.m_step)) {
         QV_LOG(ELOG_LVL_ERROR, "step refused speed %f step %f", t.m_speed, t.m_step);
+        report_refused(info);
+        return;
+    }
+    if (!motion_may_move("step")) {
         report_refused(info);
         return;
     }
@@ -839,13 +854,17 @@ const std::function<void(MoveConfig::ConfigData)> func_move_config = [](MoveConf
     QV_LOG(ELOG_LVL_INFO, "ConfigData config.m_command %d current mode %d", (int)c.m_command, mode);
     std::lock_guard<std::mutex> requests(machine().state_machine_mutex);
     mode = machine().funCurrentMode();
-    if (mode == 0)
+    if (mode == 0) {
+        QV_LOG(ELOG_LVL_INFO, "ConfigData command %d: no motion runs", (int)c.m_command);
         return;
+    }
     FunStatus status = current_status();
     switch (c.m_command) {
     case MoveConfig::TEACH_STOP_ENUM:
         if (stoppable_by_teach_stop(mode))
             machine().funcStopAndClearStatus();
+        else
+            QV_LOG(ELOG_LVL_INFO, "jog stop does not apply to mode %d", mode);
         break;
     case MoveConfig::MOVE_PAUSE_ENUM:
         QV_LOG(ELOG_LVL_INFO, "ConfigData pause");
@@ -863,12 +882,16 @@ const std::function<void(MoveConfig::ConfigData)> func_move_config = [](MoveConf
         }
         machine().funcSetCurrenStatus(mode == WORK_MODE_RETRAJECTORY ? CONTINUE : LOOP);
         break;
+    case MoveConfig::MOVE_SLOW_STOP_ENUM:
+        motion_stop_locked(true, "slow stop command");
+        break;
+    case MoveConfig::MOVE_STOP_ENUM:
     case MoveConfig::MOVE_EMERGENCY_STOP_ENUM:
-        machine().funcStopAndClearStatus();
+        motion_stop_locked(false, "stop command");
         break;
     default:
-        if (!stoppable_by_teach_stop(mode))
-            machine().funcStopAndClearStatus();
+        QV_LOG(ELOG_LVL_INFO, "ConfigData command %d is unknown: stop", (int)c.m_command);
+        motion_stop_locked(false, "stop command");
         break;
     }
 };
@@ -894,6 +917,14 @@ const std::function<void(MoveConfig::MoveCanfdData)> func_move_canfd_sub = [](Mo
     int mode = machine().funCurrentMode();
     int n = qv_dof10();
     bool follow = d.m_follow != 0;
+    // A stream at the servo rate would log every sample: once per burst.
+    static RefusalBurst interlocked;
+    if (!checkMotionEnable()) {
+        if (interlocked.first())
+            motion_interlock_ok("stream");
+        return;
+    }
+    interlocked.clear();
     if (d.m_mode == 3) {
         if (mode != WORK_MODE_PASSTHROUGH_CURRENT) {
             QV_LOG(ELOG_LVL_ERROR, "passthroughHandle current is error %d", mode);
@@ -901,6 +932,7 @@ const std::function<void(MoveConfig::MoveCanfdData)> func_move_canfd_sub = [](Mo
         }
         std::vector<float> currents(d.m_joint_target.begin(), d.m_joint_target.begin() + n);
         static_cast<qvPassthroughCurrent*>(machine().getCurrentClass())->update_current(currents);
+        motion_watchdog_own(machine().getCurrentClass());
         return;
     }
     if (mode != 0 && mode != WORK_MODE_PASSTHROUGH) {
@@ -933,7 +965,11 @@ const std::function<void(MoveConfig::MoveCanfdData)> func_move_canfd_sub = [](Mo
         // The expansion axis rides in the slot after the arm's joints.
         if (d.m_expand_flag != 0 && n < 10)
             joints.push_back(d.m_joint_target[n]);
-        stream->update_joint(joints, follow);
+        // A refused first sample leaves no stream behind.
+        if (stream->update_joint(joints, follow) != 0 && mode == 0) {
+            delete stream;
+            return;
+        }
     } else if (d.m_mode == 1) {
         BasePose pose = {};
         pose.pos = {d.m_position_target[0], d.m_position_target[1], d.m_position_target[2]};
@@ -963,6 +999,7 @@ const std::function<void(MoveConfig::MoveCanfdData)> func_move_canfd_sub = [](Mo
         stream->update_force_pos(QvBaseData::force_cfg.frame, target, follow, d.m_type, modes, desired, limits);
     }
     machine().setCurrentClass(stream);
+    motion_watchdog_own(stream);
 };
 
 // ---------------------------------------------------------------- configuration commands
@@ -1279,6 +1316,10 @@ const std::function<void(Joint::ConfigData)> func_joint_config = [](Joint::Confi
 void pthread_fastdds()
 {
     motionPubSub.publish_init(getHWaddrNumber());
+    // What a peer started ends with the peer.
+    motionPubSub.move_teach_normal_unmatched(motion_watchdog_writer_left);
+    motionPubSub.move_canfd_unmatched(motion_watchdog_writer_left);
+    motionPubSub.param_set_value_unmatched(motion_watchdog_writer_left);
     motionPubSub.movej_sub(func_moveJ);
     motionPubSub.movel_sub(func_moveL);
     motionPubSub.movec_sub(func_moveC);

@@ -14,6 +14,8 @@
 #include "qv_fastdds_modbus.h"
 #include "qv_joint_regsiters.h"
 #include "qv_log.h"
+#include "qv_motion_interlock.h"
+#include "qv_motion_watchdog.h"
 #include "qv_mcu_joint_update.h"
 #include "qv_mcu_update.h"
 #include "qv_motion_gate.h"
@@ -386,11 +388,12 @@ void set_current_canfd_enable(const ParamSetValueData& d)
         QV_LOG(ELOG_LVL_INFO, "funCurrentMode is error %d", mode);
         return;
     }
-    if (!motion_gate_open("current stream"))
+    if (!motion_gate_open("current stream") || !motion_may_move("current streaming"))
         return;
     QV_LOG(ELOG_LVL_INFO, "passthroughCurrent start");
     qvPassthroughCurrent* current = new qvPassthroughCurrent();
     machine().setCurrentClass(current);
+    motion_watchdog_own(current);
     // The control tick cannot step the new mode before the mutex is released.
     current->startConfig();
 }
@@ -403,13 +406,14 @@ void emergency_stop_state(const ParamSetValueData& d)
     bool button = v[0].m_int_value != 0;
     bool io_hard = v[1].m_int_value != 0;
     bool io_soft = v[2].m_int_value != 0;
-    // A waiting mode must not start after the stop either.
-    if (button || io_hard || io_soft)
-        machine().funcStopAndClearStatus();
+    // The flags first: no command may start between the stop and them.
     EmergencyStopInfo& e = QvBaseData::emergency_stop;
     e.button_soft_stop = button;
     e.io_hard_stop = io_hard;
     e.io_soft_stop = io_soft;
+    // A waiting mode must not start after the stop either.
+    if (button || io_hard || io_soft)
+        motion_stop(false, "emergency stop");
     QV_LOG(ELOG_LVL_INFO, "emergency_stop_state button_soft_stop: %d", (int)button);
     QV_LOG(ELOG_LVL_INFO, "emergency_stop_state io_hard_stop: %d", (int)io_hard);
     QV_LOG(ELOG_LVL_INFO, "emergency_stop_state io_soft_stop: %d", (int)io_soft);

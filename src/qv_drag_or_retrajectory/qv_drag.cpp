@@ -12,6 +12,7 @@
 #include "qv_joint_cfg.h"
 #include "qv_motion_gate.h"
 #include "qv_motion_management.h"
+#include "qv_motion_interlock.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ int qvMotionDrag::funcLoop()
 
 int qvMotionDrag::funcStop()
 {
-    funcConfigJointServoMode(ENUM_POS_SERVO_MODE);
+    motion_hold_in_position();
     QV_LOG(ELOG_LVL_INFO, "qvMotionDrag stop QvBaseData::re_trajectory.Total_Num is %d",
            QvBaseData::re_trajectory.Total_Num);
     closeFile();
@@ -183,7 +184,7 @@ void drag_teach_config(DragTeachMode mode)
             sm.currentMontion->funcSetCurrenStatus(STOP);
         return;
     }
-    if (!motion_gate_open("drag teach"))
+    if (!motion_gate_open("drag teach") || !motion_may_move("drag teaching"))
         return;
     qvMotionDrag* m = new qvMotionDrag(mode);
     m->start();

@@ -13,14 +13,31 @@
 #include "qv_fastdds_pub.h"
 #include "qv_motion_gate.h"
 #include "qv_motion_management.h"
+#include "qv_motion_interlock.h"
 #include "qv_refilter.h"
+#include "qv_trajectory_planning.h"
 
 namespace {
 
 constexpr float kPeriod = 0.002f;
 
+// Every point of the recording within the joint limits in force.
+bool points_ok(const std::vector<RetrajPoint>& points)
+{
+    std::lock_guard<std::mutex> library(QvBaseData::force_mtx_);
+    for (const RetrajPoint& p : points)
+        if (!joint_targets_ok(p.data(), "replay"))
+            return false;
+    return true;
+}
+
 int start_mode(std::vector<RetrajPoint> points, int source_id, bool full)
 {
+    // Before the state-machine locks: the library lock comes first.
+    if (!motion_may_move("replay") || !points_ok(points)) {
+        pub_move_reach(MoveInfo{(uint32_t)source_id, 0, MOVE_REACH_FAILED});
+        return -1;
+    }
     qvStateMachine& sm = QvBaseData::qvMotionHandle;
     std::lock_guard<std::mutex> requests(sm.state_machine_mutex);
     std::lock_guard<std::mutex> lock(sm.Mutex);
@@ -205,8 +222,19 @@ int qvMotionRetraj::funcContinue()
 
 int qvMotionRetraj::funcStop()
 {
-    QV_LOG(ELOG_LVL_INFO, "retrajectory stop");
-    return finish(false);
+    if (!stopping_) {
+        QV_LOG(ELOG_LVL_INFO, "retrajectory stop");
+        stopping_ = true;
+    }
+    // The replay brakes from its last set-point, then reports that it ended
+    // short of its end.
+    if (started_ && motion_quick_stop_step(QvBaseData::joints_cmd_speed, cmd_, 2) == 0)
+        return 0;
+    bool ran = started_;
+    finish(false);
+    if (ran)
+        pub_move_reach(MoveInfo{(uint32_t)source_id_, 0, MOVE_REACH_FAILED});
+    return 1;
 }
 
 int qvMotionRetraj::funcSlowStop()

@@ -49,6 +49,7 @@ private:
     int source_id_;
     bool full_;
     bool started_ = false;
+    bool stopping_ = false;
     bool approaching_ = true;
     float start_[10] = {};
     float cmd_[10] = {};

@@ -68,15 +68,34 @@ void general_position_limit(ARM_DEVICE device, uint8_t id, uint8_t reg, LimitFie
     funcGeneralJointregistWrite(device, id, JOINT_CMD_SAVE, 1);
 }
 
-// The software limit of every joint up to the expansion axis, then zeros.
-void hand_to_algorithm(LimitField field, LimitAdapter adapter)
+// The library's limits of the field in the adapter's units (degrees), for
+// the eight joints it holds.
+void library_limits(LimitField field, float* v)
+{
+    if (field == &JointInfo::software_pos_max) {
+        invoke_libalgo_get_jointlim_max(v);
+        return;
+    }
+    if (field == &JointInfo::software_pos_min) {
+        invoke_libalgo_get_jointlim_min(v);
+        return;
+    }
+    float r[8] = {};
+    if (field == &JointInfo::software_speed_max)
+        invoke_libalgo_get_joint_vel_maxlim(r);
+    else
+        invoke_libalgo_get_joint_acc_maxlim(r);
+    for (int i = 0; i < 8; ++i)
+        v[i] = (float)(r[i] * 57.2957795130823);
+}
+
+// Only joint id changes: the other joints keep the limits in force. Their
+// records may never have been set, and zero limits would clamp them.
+void hand_to_algorithm(uint8_t id, LimitField field, LimitAdapter adapter)
 {
     float v[kJointRecords] = {};
-    int n = (int)QvBaseData::dof + 1;
-    if (n > kJointRecords)
-        n = kJointRecords;
-    for (int i = 0; i < n; ++i)
-        v[i] = QvBaseData::joint_info[i].*field;
+    library_limits(field, v);
+    v[id] = QvBaseData::joint_info[id].*field;
     adapter(v);
 }
 
@@ -88,7 +107,7 @@ void software_limit(uint8_t id, float value, LimitField field, LimitAdapter adap
         return;
     }
     QvBaseData::joint_info[id].*field = value;
-    hand_to_algorithm(field, adapter);
+    hand_to_algorithm(id, field, adapter);
 }
 
 void expand_limit(float value, LimitField field, LimitAdapter adapter, const char* error)
@@ -99,7 +118,7 @@ void expand_limit(float value, LimitField field, LimitAdapter adapter, const cha
         return;
     }
     QvBaseData::joint_info[id].*field = value;
-    hand_to_algorithm(field, adapter);
+    hand_to_algorithm(id, field, adapter);
 }
 
 } // namespace

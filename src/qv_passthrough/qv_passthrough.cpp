@@ -10,6 +10,7 @@
 #include "qv_fdcan_data.h"
 #include "qv_joint_cfg.h"
 #include "qv_log.h"
+#include "qv_motion_interlock.h"
 #include "qv_refilter.h"
 #include "qvix_mathfuncs.h"
 #include "Interpolation.h"
@@ -43,6 +44,8 @@ uint8_t servo_cycle_of(float mean_s)
 }
 
 } // namespace
+
+RefusalBurst qvPassthrough::refused_;
 
 qvPassthrough::qvPassthrough()
 {
@@ -151,6 +154,20 @@ int qvPassthrough::update_joint(std::vector<float> joints, bool follow)
     Trans_Frame f = {};
     for (size_t i = 0; i < joints.size(); i++)
         f.joint_target[i] = joints[i];
+    // A refused sample is dropped; a stream of them logs once.
+    for (size_t i = 0; i < joints.size(); i++) {
+        if (!std::isfinite(joints[i])) {
+            if (refused_.first())
+                QV_LOG(ELOG_LVL_ERROR, "stream sample refused: joint %d is not finite", (int)i + 1);
+            return -1;
+        }
+    }
+    if (!joint_targets_within(f.joint_target)) {
+        if (refused_.first())
+            joint_targets_ok(f.joint_target, "stream sample");
+        return -1;
+    }
+    refused_.clear();
     passthrough_type = Trans_Joint_Mode;
     follow_flag = follow;
     _joint_size = (int32_t)joints.size();
@@ -329,10 +346,17 @@ int qvPassthrough::funcContinue()
 
 int qvPassthrough::funcStop()
 {
-    QV_LOG(ELOG_LVL_INFO, "stop passthrough");
-    if (_joint_size > QvBaseData::dof)
-        QvBaseData::qvOtg.set_status(OTG_IDLE);
-    return 1;
+    if (!stopping_) {
+        QV_LOG(ELOG_LVL_INFO, "stop passthrough");
+        if (_joint_size > QvBaseData::dof)
+            QvBaseData::qvOtg.set_status(OTG_IDLE);
+        stopping_ = true;
+    }
+    // Never commanded: nothing moves that would need braking.
+    if (!commanded_)
+        return 1;
+    // Brakes from the stream's last speed rather than freezing the set-point.
+    return motion_quick_stop_step(speed_, QvBaseData::joints_cmd, 1);
 }
 
 int qvPassthrough::joint_tick()
@@ -349,6 +373,22 @@ int qvPassthrough::joint_tick()
     Trans_Frame f = {};
     get_point(f);
     int dof = qv_dof10();
+    timer = 0;
+    // A step that the joint's speed limit cannot cover within the stream
+    // period is not commanded: the joints hold. Some slack for the jitter of
+    // the arrival times.
+    for (int i = 0; i < dof; i++) {
+        double step = std::fabs((double)f.joint_target[i] - QvBaseData::joints_cmd[i]);
+        double allowed = joint_speed_limit(i) * (cycle / 1000.0) * 1.5 + 1e-3;
+        if (step > allowed) {
+            if (jump_.first())
+                QV_LOG(ELOG_LVL_ERROR,
+                       "stream sample refused: joint %d steps %f degrees, its speed allows %f in %d ms", i + 1,
+                       step, allowed, (int)cycle);
+            return 0;
+        }
+    }
+    jump_.clear();
     JointPosServoCmd cmd = {};
     cmd.mode = ENUM_POS_SERVO_MODE;
     for (int i = 0; i < dof; i++) {
@@ -359,8 +399,10 @@ int qvPassthrough::joint_tick()
             v = (float)(((double)f.joint_target[i] - QvBaseData::joints_cmd[i]) / (cycle / 1000.0));
         cmd.speed_feed_forward[i] = v;
         QvBaseData::joints_cmd_speed[i] = v;
+        speed_[i] = (float)(((double)f.joint_target[i] - QvBaseData::joints_cmd[i]) / (cycle / 1000.0));
         QvBaseData::joints_cmd[i] = f.joint_target[i];
     }
+    commanded_ = true;
     cmd.servo_cycle = cycle;
     cmd.speed_feed_forward_flag = follow_flag ? 1 : 0;
     QvBaseData::queue_joint_cmd.enqueue(cmd);
@@ -386,7 +428,6 @@ int qvPassthrough::joint_tick()
         }
         QvBaseData::joints_cmd[dof] = v;
     }
-    timer = 0;
     return 0;
 }
 
@@ -407,24 +448,39 @@ int qvPassthrough::pose_tick()
     int ik = invoke_inverse_kinematics_with_judgment_overspeed(QvBaseData::joints_cmd, &pose_cmd,
                                                               out, 2);
     // The adapter has reported the failure; the arm holds where it was sent.
+    // So it does for a pose whose joints would leave their limits.
+    if (ik == 0 && !joint_targets_within(out)) {
+        if (refused_.first())
+            joint_targets_ok(out, "stream pose");
+        ik = -1;
+    } else if (ik == 0) {
+        refused_.clear();
+    }
     if (ik != 0)
         std::memcpy(out, QvBaseData::joints_cmd, sizeof(out));
     float p = invoke_libalgo_get_control_loop_period();
     JointPosServoCmd cmd = {};
     cmd.mode = ENUM_POS_SERVO_MODE;
+    bool fast = false;
     for (int i = 0; i < dof; i++) {
         cmd.id[i] = 1;
         cmd.pos[i] = out[i];
         float v = ik != 0 ? 0.0f : (out[i] - QvBaseData::joints_cmd[i]) / p;
-        if (std::fabs(v) > QvBaseData::joint_info[i].software_speed_max) {
-            QV_LOG(ELOG_LVL_INFO, "over max speed %d %f mac speed %f crcle %f", i, v,
-                   QvBaseData::joints_cmd_speed[i], _cycles);
+        speed_[i] = v;
+        if (std::fabs(v) > joint_speed_limit(i)) {
+            if (over_speed_.first())
+                QV_LOG(ELOG_LVL_INFO, "over max speed %d %f mac speed %f crcle %f", i, v,
+                       QvBaseData::joints_cmd_speed[i], _cycles);
             v = QvBaseData::joints_cmd_speed[i];
+            fast = true;
         }
         QvBaseData::joints_cmd[i] = out[i];
         QvBaseData::joints_cmd_speed[i] = follow_flag ? v : 0;
         cmd.speed_feed_forward[i] = follow_flag ? v : 0;
     }
+    if (!fast)
+        over_speed_.clear();
+    commanded_ = true;
     cmd.servo_cycle = 1;
     cmd.speed_feed_forward_flag = follow_flag ? 1 : 0;
     QvBaseData::queue_joint_cmd.enqueue(cmd);

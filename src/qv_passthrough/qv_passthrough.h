@@ -10,6 +10,7 @@
 
 #include "qvBase.h"
 #include "qv_motion_base.h"
+#include "qv_motion_interlock.h"
 #include "trajectory_planning.h"
 
 enum TRANS_MODE {
@@ -55,7 +56,8 @@ public:
     int funcPause() override { return 0; }
     int funcContinue() override;
     int funcStop() override;
-    int funcSlowStop() override { return 0; }
+    // A stream has no slower way to rest than its stop.
+    int funcSlowStop() override { return funcStop(); }
     int funcWait() override;
 
     // Each returns 0, or -1 with nothing queued.
@@ -95,6 +97,14 @@ public:
 
 private:
     bool configured_ = false;
+    bool commanded_ = false;  // a set-point has been sent
+    bool stopping_ = false;
+    float speed_[10] = {};    // deg/s the last set-point moved at
+    // Samples beyond the limits or not finite; a burst may span mode objects,
+    // since a refused first sample leaves none.
+    static RefusalBurst refused_;
+    RefusalBurst jump_;       // samples too far from the last command
+    RefusalBurst over_speed_;
     void queue_sample(const Trans_Frame& f);
     int joint_tick();
     int pose_tick();

@@ -6,6 +6,7 @@
 #include "qv_fdcan_data.h"
 #include "qv_joint_cfg.h"
 #include "qv_log.h"
+#include "qv_motion_interlock.h"
 
 namespace {
 
@@ -31,9 +32,12 @@ qvPassthroughCurrent::~qvPassthroughCurrent()
     QvBaseData::arm_status = E_ARM_IDLE;
 }
 
+
+// The joints stay in position servo mode until the first set: switched
+// earlier, they would carry the arm's weight on zero current.
 int qvPassthroughCurrent::startConfig()
 {
-    funcConfigJointServoMode(ENUM_CURRENT_SERVO_MODE);
+    idle_ticks_ = 0;
     funcSetCurrenStatus(LOOP);
     return 0;
 }
@@ -43,8 +47,20 @@ int qvPassthroughCurrent::funcLoop()
     CurrentData set;
     // Single consumer: a set seen here cannot vanish before it is taken.
     if (!current_data_queue.try_dequeue(set)) {
+        // The time-out of the joint stream: a first set within 200 periods,
+        // then no more than 100 periods without one.
+        if (++idle_ticks_ > (in_current_ ? kIdleTicks : kFirstTicks)) {
+            QV_LOG(ELOG_LVL_INFO, "passthrough timeout");
+            funcSetCurrenStatus(STOP);
+            return funcStop();
+        }
         funcRadioStatusRead(); // the joints keep reporting
         return 0;
+    }
+    idle_ticks_ = 0;
+    if (!in_current_) {
+        funcConfigJointServoMode(ENUM_CURRENT_SERVO_MODE);
+        in_current_ = true;
     }
     JointPosServoCmd cmd = {};
     cmd.mode = ENUM_CURRENT_SERVO_MODE;
@@ -60,7 +76,10 @@ int qvPassthroughCurrent::funcLoop()
 
 int qvPassthroughCurrent::funcStop()
 {
-    funcConfigJointServoMode(ENUM_POS_SERVO_MODE);
+    if (in_current_) {
+        motion_hold_in_position();
+        in_current_ = false;
+    }
     return 1;
 }
 

@@ -24,7 +24,7 @@ public:
     int funcPause() override { return 0; }
     int funcContinue() override { return 0; }
     int funcStop() override;
-    int funcSlowStop() override { return 1; }
+    int funcSlowStop() override { return funcStop(); }
     int funcWait() override { return 1; }
 
     // Queues one set; -1 for more than ten values or a value that is not
@@ -32,4 +32,11 @@ public:
     int update_current(std::vector<float> currents);
 
     ThreadSafeQueue<CurrentData> current_data_queue;
+
+    static constexpr int kFirstTicks = 200;
+    static constexpr int kIdleTicks = 100;
+
+private:
+    bool in_current_ = false; // the joints were switched to current servo mode
+    int idle_ticks_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "qvBase.h"
 #include "qv_fastdds_pub.h"
 #include "qv_motion_management.h"
+#include "qv_motion_interlock.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int qvSixForce::startConfig()
         cmd_[j] = QvBaseData::joint_info[j].pos;
     pose_ = 0;
     beginMove();
+    started_ = true;
     funcSetCurrenStatus(LOOP);
     return 0;
 }
@@ -90,7 +92,7 @@ int qvSixForce::funcLoop()
     return 0;
 }
 
-int qvSixForce::funcStateTransition()
+FORCE_SET_POSE qvSixForce::recorded() const
 {
     FORCE_SET_POSE set;
     std::memset(&set, 0, sizeof(set));
@@ -100,6 +102,12 @@ int qvSixForce::funcStateTransition()
             set.target[i][j] = targets[i][j];
         std::memcpy(set.force_data[i], force_data[i], sizeof(set.force_data[i]));
     }
+    return set;
+}
+
+int qvSixForce::funcStateTransition()
+{
+    FORCE_SET_POSE set = recorded();
     uint8_t r = invoke_libalgo_set_sensor_calibration_data(&set);
     QV_LOG(ELOG_LVL_INFO, "six force result is %d", (int)r);
     pub_six_cfg(set, r);
@@ -108,12 +116,33 @@ int qvSixForce::funcStateTransition()
 
 int qvSixForce::funcStop()
 {
-    QV_LOG(ELOG_LVL_INFO, "six force stop at pose %d", pose_);
+    if (!stopping_) {
+        QV_LOG(ELOG_LVL_INFO, "six force stop at pose %d", pose_);
+        stopping_ = true;
+    }
+    // Between two poses the arm moves: it brakes before the mode ends.
+    if (started_ && !settling_) {
+        float p = invoke_libalgo_get_control_loop_period();
+        uint8_t cycle = p > 0.0015f ? (uint8_t)std::lround(p * 1000) : 1;
+        if (motion_quick_stop_step(QvBaseData::joints_cmd_speed, cmd_, cycle) == 0)
+            return 0;
+    }
+    // Nothing was identified: the report says the calibration failed.
+    pub_six_cfg(recorded(), 0);
     return 1;
 }
 
 int six_force_start(float poses[4][10])
 {
+    // Before the state-machine locks: the library lock comes first.
+    if (!motion_may_move("six force calibration"))
+        return -1;
+    {
+        std::lock_guard<std::mutex> library(QvBaseData::force_mtx_);
+        for (int i = 0; i < qvSixForce::kPoses; i++)
+            if (!joint_targets_ok(poses[i], "six force calibration"))
+                return -1;
+    }
     qvStateMachine& sm = QvBaseData::qvMotionHandle;
     std::lock_guard<std::mutex> requests(sm.state_machine_mutex);
     std::lock_guard<std::mutex> lock(sm.Mutex);

@@ -36,7 +36,12 @@ private:
     void beginMove();
     void send(const float* q);
 
+    // The poses and the wrenches recorded so far.
+    FORCE_SET_POSE recorded() const;
+
     int pose_ = 0;
+    bool started_ = false;  // the first move has begun
+    bool stopping_ = false;
     bool settling_ = false;
     float settled_ms_ = 0;
     double ticks_ = 1, tick_ = 0;

@@ -3,6 +3,7 @@
 #include "qvBase.h"
 #include "qv_algorithm.h"
 #include "qv_log.h"
+#include "qv_motion_interlock.h"
 
 qvMotionTeach::~qvMotionTeach() { QvBaseData::arm_status = E_ARM_IDLE; }
 
@@ -75,6 +76,21 @@ int qvMotionTeach::startConfig()
     return 0;
 }
 
+bool qvMotionTeach::may_go_on(const float* q, const float* v)
+{
+    if (joint_targets_within(q) && joint_can_stop_within(q, v))
+        return true;
+    joint_targets_ok(q, "jog");
+    QV_LOG(ELOG_LVL_ERROR, "jog stops before the joint limits");
+    return false;
+}
+
+int qvMotionTeach::fail()
+{
+    failing_ = true;
+    return motion_quick_stop_step(joints_speed, joints_cmd, 1) == 1 ? 1 : 0;
+}
+
 int qvMotionTeach::funcLoop()
 {
     QvBaseData::arm_status = E_ARM_TEACH;
@@ -83,6 +99,9 @@ int qvMotionTeach::funcLoop()
 
 int qvMotionTeach::funcOperate(TEACH_STATE state)
 {
+    // A jog that failed brakes from its last command and then ends.
+    if (failing_)
+        return motion_quick_stop_step(joints_speed, joints_cmd, 1) == 1 ? 1 : 0;
     JointPosServoCmd cmd = {};
     cmd.mode = ENUM_POS_SERVO_MODE;
     if (mdoe == TeachJoint) {
@@ -93,10 +112,16 @@ int qvMotionTeach::funcOperate(TEACH_STATE state)
             QV_LOG(ELOG_LVL_INFO, "invoke_singnal_joint_working ok  %d", finished);
             return 1;
         }
+        // Only the jogged joint moves: the others' positions do not stop it.
+        if (!joint_may_head(pos, angle, v)) {
+            QV_LOG(ELOG_LVL_ERROR, "jog stops before the limit of joint %d at %f", pos + 1, angle);
+            return fail();
+        }
         cmd.id[pos] = 1;
         cmd.pos[pos] = angle;
         cmd.speed_feed_forward[pos] = v;
         joints_cmd[pos] = angle;
+        joints_speed[pos] = v;
     } else if (mdoe == TeachPose || mdoe == TeachOrt) {
         float v = 0;
         Pose target = {};
@@ -123,14 +148,20 @@ int qvMotionTeach::funcOperate(TEACH_STATE state)
                 QV_LOG(ELOG_LVL_ERROR, "over limit res is %d", res);
             else if (res == -3)
                 QV_LOG(ELOG_LVL_ERROR, "over speed res is %d", res);
-            return res;
+            return fail();
         }
         float T = invoke_libalgo_get_control_loop_period();
+        float speeds[10] = {};
+        for (int j = 0; j < QvBaseData::dof && j < 10; j++)
+            speeds[j] = (q[j] - joints_cmd[j]) / T;
+        if (!may_go_on(q, speeds))
+            return fail();
         for (int j = 0; j < QvBaseData::dof && j < 10; j++) {
             cmd.id[j] = 1;
             cmd.pos[j] = q[j];
-            cmd.speed_feed_forward[j] = (q[j] - joints_cmd[j]) / T;
+            cmd.speed_feed_forward[j] = speeds[j];
             joints_cmd[j] = q[j];
+            joints_speed[j] = speeds[j];
         }
     } else {
         return 1;

@@ -40,6 +40,14 @@ public:
     float joints_cmd[10] = {};
     float speed = 0;
 
+    float joints_speed[10] = {}; // deg/s of the last command
+
 private:
     int startCartesian(TeachMode m, int axis, bool d, float s, int coord);
+    // False (logged) when the next command would pass a joint limit or come
+    // too close to stop before it.
+    bool may_go_on(const float* q, const float* v);
+    // Brakes with the quick stop; 1 once at rest.
+    int fail();
+    bool failing_ = false;
 };

@@ -6,6 +6,7 @@
 #include "qv_algorithm.h"
 #include "qv_fastdds_pub.h"
 #include "qv_log.h"
+#include "qv_motion_interlock.h"
 #include "qv_motion_tick.h"
 #include "qvix_mathfuncs.h"
 
@@ -69,6 +70,8 @@ int qvMotionTrajectoryPlanning::add(PLAN_INPUT_POINT pt, float bend_r, float v, 
 
 int qvMotionTrajectoryPlanning::funAddMoveJ(float* joints, float bend_r, float v, MoveInfo info)
 {
+    if (!joint_targets_ok(joints, "joint move"))
+        return -1;
     PLAN_INPUT_POINT pt = {};
     pt.input_condition = Joint_Mode;
     for (int j = 0; j < 7; j++)
@@ -236,7 +239,7 @@ int qvMotionTrajectoryPlanning::startConfig()
     return 0;
 }
 
-int qvMotionTrajectoryPlanning::command(const TRAJECTORY_OUT& out)
+int qvMotionTrajectoryPlanning::command(const TRAJECTORY_OUT& out, bool braking)
 {
     int mode = out.corrent_condition;
     if (mode == None_Mode)
@@ -256,6 +259,15 @@ int qvMotionTrajectoryPlanning::command(const TRAJECTORY_OUT& out)
         float T = invoke_libalgo_get_control_loop_period();
         for (int j = 0; j < dof; j++)
             v[j] = (q[j] - joints_cmd[j]) / T;
+    }
+    // A Cartesian path whose joints head past their limits ends while the
+    // quick stop can still bring them to rest before the limit. A joint move
+    // runs between targets checked when they were added.
+    bool cartesian = mode != Joint_Mode && mode != Blend_JJBezier_Mode;
+    if (!braking && (!joint_targets_within(q) || (cartesian && !joint_can_stop_within(q, v)))) {
+        joint_targets_ok(q, "path");
+        QV_LOG(ELOG_LVL_ERROR, "path stops before the joint limits");
+        return -1;
     }
     JointPosServoCmd cmd = {};
     cmd.mode = ENUM_POS_SERVO_MODE;
@@ -289,21 +301,17 @@ int qvMotionTrajectoryPlanning::funcLoop()
     TRAJECTORY_OUT out = invoke_trajectory_Planning(joints_cmd);
     if (out.err_code != 0) {
         QV_LOG(ELOG_LVL_ERROR, "Trajectory_Planning error %d", out.err_code);
-        report_failure();
-        return 1;
+        return fail();
     }
     bool all_over = out.flag_finish == TRAJECTORY_ALL_OVER;
     if (out.corrent_condition != None_Mode) {
-        if (command(out) != 0) {
-            report_failure();
-            return 1;
-        }
+        if (command(out) != 0)
+            return fail();
         QvBaseData::arm_status = (e_arm_status)out.corrent_condition;
     } else if (!all_over) {
         QV_LOG(ELOG_LVL_ERROR, "Trajectory_Planning gave no set-point");
         QvBaseData::sys_err = ENUM_ALGO_ERROR;
-        report_failure();
-        return 1;
+        return fail();
     }
     report_reached(out.incomePointNumber);
     if (all_over) {
@@ -329,9 +337,8 @@ int qvMotionTrajectoryPlanning::brake(bool slow)
     // A segment without a braking function stops at once and has no stop
     // pose: nothing is commanded.
     if (out.err_code == 0 && out.corrent_condition != None_Mode && command(out) != 0) {
-        report_failure();
         braking_ = false;
-        return -1;
+        return fail() != 0 ? -1 : 0;
     }
     braking_ = !rest;
     return rest ? 1 : 0;
@@ -386,8 +393,16 @@ int qvMotionTrajectoryPlanning::quick_stop()
     }
     TRAJECTORY_OUT out = invoke_stop_joint(speeds, angles);
     out.corrent_condition = Joint_Mode;
-    command(out);
+    command(out, true);
     return out.flag_finish == TRAJECTORY_ALL_OVER ? 1 : 0;
+}
+
+int qvMotionTrajectoryPlanning::fail()
+{
+    // Ends through the stop: the joints brake from where they were going,
+    // then the moves are reported failed.
+    funcSetCurrenStatus(STOP);
+    return funcStop();
 }
 
 int qvMotionTrajectoryPlanning::funcStop()

@@ -50,7 +50,10 @@ private:
     void start_joints(float* out);
     // Sends the set-point of one planner step; -1 when it has none or the
     // pose has no joint solution.
-    int command(const TRAJECTORY_OUT& out);
+    // braking: a stop's set-point, not held to the path's limit check.
+    int command(const TRAJECTORY_OUT& out, bool braking = false);
+    // A failure in the middle of a motion: brakes to rest, then reports failed.
+    int fail();
     void report_reached(uint32_t income);
     void report(uint32_t connect);
     void report_failure();

@@ -244,6 +244,43 @@ TEST_F(SimCurrentModeTest, UnheldJointFallsAndTheDriveLimitStopsIt) {
     }
     EXPECT_DOUBLE_EQ(qv_sim::nodes().joint(1).pos, stop);
     EXPECT_DOUBLE_EQ(qv_sim::nodes().joint(1).target, stop);
+    EXPECT_EQ(qv_sim::nodes().joint(1).err, qv_sim::SimNodes::kLimitErr);
+}
+
+// Whatever it is commanded, a drive in position mode stops dead at its own
+// position-limit registers and raises its limit error, as a real one does;
+// clearing the error keeps it there.
+TEST_F(SimCurrentModeTest, PositionSetPointsStopAtTheDriveLimit) {
+    move_to({0, -10, 80, 0, 60, 0});
+    // Drive limits of the base joint at -20 and 20 degrees.
+    std::vector<uint8_t> lo = {0x02, 68}, hi = {0x02, 70};
+    for (int k = 0; k < 4; k++) {
+        lo.push_back((uint8_t)((uint32_t)-200000 >> (8 * k)));
+        hi.push_back((uint8_t)((uint32_t)200000 >> (8 * k)));
+    }
+    exchange(spi_, 1, lo);
+    exchange(spi_, 1, hi);
+    struct Case {
+        double target, stop;
+    } cases[] = {{50, 20}, {-1000, -20}, {10, 10}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> d(64, 0);
+        int32_t v = (int32_t)std::lround(c.target * 10000);
+        std::memcpy(&d[0], &v, 4);
+        for (int n = 1; n < 7; n++) std::memset(&d[8 * n], 0xFF, 8);
+        d[63] = 1;
+        // 180 deg/s at most: half a second covers the way to either limit.
+        for (int i = 0; i < 500; i++) {
+            exchange(spi_, 0x2F, d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        qv_sim::JointView j = qv_sim::nodes().joint(0);
+        EXPECT_DOUBLE_EQ(j.pos, c.stop) << c.target;
+        EXPECT_EQ(j.speed, 0.0) << c.target;
+        EXPECT_EQ(j.err, c.stop != c.target ? qv_sim::SimNodes::kLimitErr : 0) << c.target;
+        exchange(spi_, 1, {0x02, 15, 1, 0}); // clear the error
+        EXPECT_EQ(qv_sim::nodes().joint(0).err, 0);
+    }
 }
 
 } // namespace

@@ -258,10 +258,13 @@ TEST_F(MotionHandlers, StopPauseContinueByModeAndStatus)
         FunStatus after;
     };
     const Case cases[] = {
-        {"slow stop on planned", 2, LOOP, MoveConfig::MOVE_SLOW_STOP_ENUM, STOP},
+        {"slow stop on planned", 2, LOOP, MoveConfig::MOVE_SLOW_STOP_ENUM, SLOW_STOP},
+        {"slow stop does not soften a stop", 2, STOP, MoveConfig::MOVE_SLOW_STOP_ENUM, STOP},
+        {"stop of a slow stop", 2, SLOW_STOP, MoveConfig::MOVE_STOP_ENUM, STOP},
         {"stop on planned", 2, LOOP, MoveConfig::MOVE_STOP_ENUM, STOP},
         {"teach stop on planned", 2, LOOP, MoveConfig::TEACH_STOP_ENUM, LOOP},
-        {"stop on jog", 1, LOOP, MoveConfig::MOVE_STOP_ENUM, LOOP},
+        {"stop on jog", 1, LOOP, MoveConfig::MOVE_STOP_ENUM, STOP},
+        {"slow stop on jog", 1, LOOP, MoveConfig::MOVE_SLOW_STOP_ENUM, SLOW_STOP},
         {"teach stop on jog", 1, LOOP, MoveConfig::TEACH_STOP_ENUM, STOP},
         {"emergency on jog", 1, LOOP, MoveConfig::MOVE_EMERGENCY_STOP_ENUM, STOP},
         {"emergency on planned", 2, LOOP, MoveConfig::MOVE_EMERGENCY_STOP_ENUM, STOP},

@@ -303,8 +303,7 @@ TEST(MotionCommands, StatusChangesAsThePeerCommands)
     EXPECT_EQ(mode_number(), WORK_MODE_TEACH);
     ftest::LogWatch log;
     publish_until("moveconfigtopic m_command=1", [&] { return log.count("ConfigData config.m_command 1") > 0; });
-    EXPECT_EQ(mode_status(), CONFIG); // a plain stop leaves a jog alone
-    publish_until("moveconfigtopic m_command=5", [] { return mode_status() == STOP; });
+    EXPECT_EQ(mode_status(), STOP); // a plain stop ends a jog as well
 
     ftest::clear_modes();
     qv_pub_calls_clear();

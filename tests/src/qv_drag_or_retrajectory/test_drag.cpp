@@ -80,6 +80,14 @@ TEST_F(DragTest, BothKindsRecordEveryTickAndStopRestoresPositionMode)
         EXPECT_TRUE(run(m, 1));
         EXPECT_EQ(stop.count("change ENUM_POS_SERVO_MODE"), 1);
         EXPECT_EQ(stop.count("qvMotionDrag stop QvBaseData::re_trajectory.Total_Num is 3"), 1);
+        // Back in position mode the joints hold where they stand.
+        auto hold = mtest::drain(QvBaseData::queue_joint_cmd);
+        ASSERT_EQ(hold.size(), 1u) << kind;
+        EXPECT_EQ(hold[0].mode, ENUM_POS_SERVO_MODE);
+        for (int j = 0; j < 6; j++) {
+            EXPECT_FLOAT_EQ(hold[0].pos[j], QvBaseData::joint_info[j].pos) << j;
+            EXPECT_FLOAT_EQ(hold[0].speed_feed_forward[j], 0.0f) << j;
+        }
         EXPECT_EQ(qv_pub_calls().drag_finish, std::vector<int>{3}) << kind;
         qv_pub_calls_clear();
         EXPECT_FLOAT_EQ(invoke_libalgo_get_control_loop_period(), 0.001f);

@@ -142,7 +142,8 @@ TEST_F(Retraj, PauseBrakesToRestAndContinueFinishesThePath)
     EXPECT_EQ(qv_pub_calls().move_reach.size(), 1u);
 }
 
-TEST_F(Retraj, StopEndsWithoutReport)
+// A stop brakes the replay at the quick stop's rate and reports it failed.
+TEST_F(Retraj, StopBrakesAndReportsFailed)
 {
     write("rec.txt", wave(3000));
     ASSERT_EQ(retrajectory_start("rec.txt", 3, 0), 0);
@@ -150,12 +151,31 @@ TEST_F(Retraj, StopEndsWithoutReport)
     for (int i = 0; i < 400; i++)
         ASSERT_EQ(sm.funcRun(), 0);
     EXPECT_EQ(QvBaseData::arm_status, E_Move_Through_Joint);
+    mtest::drain(QvBaseData::queue_joint_cmd);
+    int fast = 0;
+    for (int j = 1; j < 6; j++)
+        if (std::fabs(QvBaseData::joints_cmd_speed[j]) > std::fabs(QvBaseData::joints_cmd_speed[fast]))
+            fast = j;
+    const float v0 = QvBaseData::joints_cmd_speed[fast];
+    ASSERT_GT(std::fabs(v0), 5.0f);
     sm.funcStopAndClearStatus();
-    EXPECT_NE(sm.funcRun(), 0);
+    int ticks = 1;
+    while (sm.funcRun() == 0)
+        ASSERT_LT(++ticks, 1000);
+    auto braking = mtest::drain(QvBaseData::queue_joint_cmd);
+    ASSERT_FALSE(braking.empty());
+    // 600 deg/s^2 at the replay's 2 ms period.
+    EXPECT_NEAR(braking.size(), std::fabs(v0) / 600 / 0.002, 3 + std::fabs(v0) / 600 / 0.002 * 0.1);
+    EXPECT_FLOAT_EQ(braking.back().speed_feed_forward[fast], 0.0f);
+    for (size_t i = 1; i < braking.size(); i++)
+        EXPECT_LE(std::fabs(braking[i].speed_feed_forward[fast] - braking[i - 1].speed_feed_forward[fast]),
+                  600 * 0.002 * 1.1);
     sm.funcDelete();
     EXPECT_FLOAT_EQ(invoke_libalgo_get_control_loop_period(), 0.001f);
     EXPECT_EQ(QvBaseData::arm_status, E_ARM_IDLE);
-    EXPECT_TRUE(qv_pub_calls().move_reach.empty());
+    ASSERT_EQ(qv_pub_calls().move_reach.size(), 1u);
+    EXPECT_EQ(qv_pub_calls().move_reach[0].source_id, 3u);
+    EXPECT_EQ(qv_pub_calls().move_reach[0].connect, 0xFF000001u);
 }
 
 TEST_F(Retraj, RefusedNamesAndRecordingsStartNothing)

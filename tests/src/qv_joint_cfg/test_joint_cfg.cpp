@@ -70,16 +70,22 @@ TEST_P(SoftwareLimit, IndexUpToDofReachesTheAlgorithm)
 {
     const SoftwareSetter& s = GetParam();
     QvBaseData::dof = 6;
+    // One joint at a time: each setting keeps the others the library holds.
     for (int i = 0; i < 6; ++i)
-        QvBaseData::joint_info[i].*s.field = 10.0f + (float)i;
+        s.set(ARM_DEVICE2, (uint8_t)i, 10.0f + (float)i);
+    qv_algorithm_calls_clear();
+    // A record that was never handed over does not reach the library.
+    QvBaseData::joint_info[2].*s.field = 0;
     s.set(ARM_DEVICE2, 6, 99.5f); // the bus is not used
     EXPECT_FLOAT_EQ(QvBaseData::joint_info[6].*s.field, 99.5f);
     std::vector<LimitCall> calls = qv_algorithm_limit_calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].kind, s.kind);
-    const float want[10] = {10, 11, 12, 13, 14, 15, 99.5f, 0, 0, 0};
-    for (int i = 0; i < 10; ++i)
-        EXPECT_FLOAT_EQ(calls[0].values[i], want[i]) << i;
+    const float want[7] = {10, 11, 12, 13, 14, 15, 99.5f};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_NEAR(calls[0].values[i], want[i], 1e-3) << i;
+    EXPECT_FLOAT_EQ(calls[0].values[8], 0.0f);
+    EXPECT_FLOAT_EQ(calls[0].values[9], 0.0f);
     EXPECT_TRUE(first().empty());
     EXPECT_TRUE(second().empty());
 
@@ -95,15 +101,16 @@ TEST_P(SoftwareLimit, ExpandSetterUsesTheSlotAfterTheArm)
 {
     const SoftwareSetter& s = GetParam();
     QvBaseData::dof = 7;
-    QvBaseData::joint_info[0].*s.field = 1.0f;
+    s.set(ARM_DEVICE2, 0, 1.0f);
+    qv_algorithm_calls_clear();
+    QvBaseData::joint_info[0].*s.field = 5.0f; // not what the library holds
     s.expand(-42.0f);
     EXPECT_FLOAT_EQ(QvBaseData::joint_info[7].*s.field, -42.0f);
     std::vector<LimitCall> calls = qv_algorithm_limit_calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].kind, s.kind);
-    const float want[10] = {1, 0, 0, 0, 0, 0, 0, -42.0f, 0, 0};
-    for (int i = 0; i < 10; ++i)
-        EXPECT_FLOAT_EQ(calls[0].values[i], want[i]) << i;
+    EXPECT_NEAR(calls[0].values[0], 1.0f, 1e-4);
+    EXPECT_FLOAT_EQ(calls[0].values[7], -42.0f);
 }
 
 TEST_P(SoftwareLimit, DofBeyondTheRecordsNeverWritesPastThem)

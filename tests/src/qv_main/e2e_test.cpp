@@ -32,13 +32,12 @@ using Clock = std::chrono::steady_clock;
 using testkit::sleep_ms;
 
 using e2e::movctl;
-using e2e::parse_trace;
-using e2e::Status;
 using e2e::parse_reaches;
+using e2e::parse_trace;
 using e2e::Reach;
 using e2e::Result;
 using e2e::slurp;
-using e2e::spawn;
+using e2e::Status;
 using e2e::stop_child;
 
 using Vec = std::array<double, 3>;
@@ -80,49 +79,16 @@ using e2e::kReachFinished;
 using e2e::kReachPoint;
 
 // The controller and the status recorder, shared by the tests in order.
-class Controller : public ::testing::Environment, public e2e::Controller {
-public:
-    static Controller* self;
+const auto* const kController = ::testing::AddGlobalTestEnvironment(new e2e::RigEnvironment("movarc-e2e"));
 
-    std::string trace_path;
-    pid_t trace = -1;
-
-    void SetUp() override
-    {
-        self = this;
-        start("movarc-e2e");
-        trace_path = run + "/trace.txt";
-        // Subscribed long before the first status, so no status is missed
-        // and the controller always has a reader.
-        trace = spawn({MOVCTL_PROGRAM, "status", "--trace", "600"}, run, trace_path);
-    }
-
-    void TearDown() override
-    {
-        // Told to stop, both delete their DDS participants.
-        stop_child(movarc, SIGTERM);
-        stop_child(trace, SIGINT);
-    }
-
-    std::vector<Status> statuses() const { return parse_trace(slurp(trace_path)); }
-};
-Controller* Controller::self = nullptr;
-const auto* const kController = ::testing::AddGlobalTestEnvironment(new Controller);
-
-Controller& ctl() { return *Controller::self; }
+e2e::Rig& ctl() { return e2e::rig(); }
 
 bool wait_for(const std::function<bool()>& cond, int ms)
 {
     return testkit::wait_for(cond, ms, 20);
 }
 
-// The statuses received after the first n, once the recorder has caught up.
-std::vector<Status> statuses_after(size_t n)
-{
-    sleep_ms(300);
-    std::vector<Status> s = ctl().statuses();
-    return std::vector<Status>(s.begin() + (long)std::min(n, s.size()), s.end());
-}
+using e2e::statuses_after;
 
 bool g_motion = false; // handshake done, model selected, joints enabled
 

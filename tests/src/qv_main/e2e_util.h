@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +22,7 @@
 
 #include "program_test_util.h"
 #include "scratch_dir.h"
+#include "test_wait.h"
 
 namespace e2e {
 
@@ -153,6 +155,74 @@ struct Controller {
 constexpr const char* kSelectScript = "set_robot VO65 B 6\n"
                                       "param set_dynamic_compensation f:1*6 f:1*6 f:30*6 f:40*6 f:50*6\n"
                                       "enable 20\n";
+
+// The controller with a status recorder: a second movctl that traces every
+// status for the whole run.
+struct Rig : Controller {
+    std::string trace_path;
+    pid_t trace = -1;
+
+    bool start(const char* name)
+    {
+        Controller::start(name);
+        trace_path = run + "/trace.txt";
+        // Subscribed long before the first status, so no status is missed
+        // and the controller always has a reader.
+        trace = spawn({MOVCTL_PROGRAM, "status", "--trace", "600"}, run, trace_path);
+        return movarc > 0 && trace > 0;
+    }
+
+    // Told to stop, both delete their DDS participants.
+    void stop()
+    {
+        stop_child(movarc, SIGTERM);
+        stop_child(trace, SIGINT);
+    }
+
+    std::vector<Status> statuses() const { return parse_trace(slurp(trace_path)); }
+};
+
+// The one rig of a test program, started before its first test and shared
+// by the tests in order.
+class RigEnvironment : public ::testing::Environment, public Rig {
+public:
+    explicit RigEnvironment(const char* name) : name_(name) {}
+    void SetUp() override
+    {
+        self() = this;
+        ASSERT_TRUE(start(name_));
+    }
+    void TearDown() override { stop(); }
+    static RigEnvironment*& self()
+    {
+        static RigEnvironment* s = nullptr;
+        return s;
+    }
+
+private:
+    const char* name_;
+};
+
+inline Rig& rig() { return *RigEnvironment::self(); }
+
+// The statuses received after the first n, once the recorder has caught up.
+inline std::vector<Status> statuses_after(size_t n)
+{
+    testkit::sleep_ms(300);
+    std::vector<Status> s = rig().statuses();
+    return std::vector<Status>(s.begin() + (long)std::min(n, s.size()), s.end());
+}
+
+// Lines of text that contain what.
+inline int count_lines(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        n += line.find(what) != std::string::npos ? 1 : 0;
+    return n;
+}
 
 } // namespace e2e
 

@@ -144,8 +144,60 @@ TEST_F(StreamTest, JointStreamTimesOutOnThe101stEmptyTick)
     EXPECT_EQ(m.current_status, LOOP);
     m.funcRun();
     EXPECT_EQ(m.current_status, STOP);
-    EXPECT_EQ(m.funcRun(), 1);
+    // Without follow the stream moved at 0.01 degree a sample: the quick stop
+    // brakes from there to rest and only then ends the mode.
+    int ticks = 1;
+    while (m.funcRun() == 0)
+        ASSERT_LT(++ticks, 100);
+    auto braking = mtest::drain(QvBaseData::queue_joint_cmd);
+    ASSERT_EQ(braking.size(), (size_t)ticks);
+    EXPECT_FLOAT_EQ(braking.back().speed_feed_forward[0], 0.0f);
+}
+
+// A sample whose step from the last command is more than the joint's speed
+// limit covers in the stream period is not commanded: the joints hold, with
+// one line for the burst; a sample within reach is commanded again.
+TEST_F(StreamTest, JumpsBeyondTheSpeedLimitHold)
+{
+    qvPassthrough m;
+    for (int k = 0; k < 11; k++)
+        ASSERT_EQ(m.update_joint(joints(0), false), 0);
+    m.funcRun(); // LOOP
+    while (m.get_point_size() > 0)
+        m.funcRun();
+    mtest::drain(QvBaseData::queue_joint_cmd);
+    LogWatch log;
+    // 180 deg/s over the 1 ms the samples come apart in a test: 0.18 degree
+    // a sample, with half as much again for jitter.
+    std::vector<float> jump = joints(0), near = joints(0);
+    jump[1] += 90;
+    near[1] += 0.2f;
+    for (int k = 0; k < 5; k++)
+        ASSERT_EQ(m.update_joint(jump, false), 0);
+    for (int k = 0; k < 5; k++)
+        m.funcRun();
     EXPECT_TRUE(QvBaseData::queue_joint_cmd.empty());
+    EXPECT_EQ(log.count("stream sample refused: joint 2 steps"), 1);
+    EXPECT_FLOAT_EQ(QvBaseData::joints_cmd[1], -10.0f);
+    ASSERT_EQ(m.update_joint(near, false), 0);
+    m.funcRun();
+    auto cmds = mtest::drain(QvBaseData::queue_joint_cmd);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_FLOAT_EQ(cmds[0].pos[1], near[1]);
+    // A new burst logs again; a NaN or out-of-limit sample is not queued.
+    for (int k = 0; k < 3; k++)
+        ASSERT_EQ(m.update_joint(jump, false), 0);
+    for (int k = 0; k < 3; k++)
+        m.funcRun();
+    EXPECT_EQ(log.count("stream sample refused: joint 2 steps"), 2);
+    std::vector<float> nan = joints(0), far = joints(0);
+    nan[4] = NAN;
+    far[0] = 1000;
+    EXPECT_EQ(m.update_joint(nan, false), -1);
+    EXPECT_EQ(m.update_joint(far, false), -1);
+    EXPECT_EQ(m.get_point_size(), 0u);
+    EXPECT_EQ(log.count("stream sample refused: joint 5 is not finite"), 1);
+    EXPECT_EQ(log.count("stream sample refused: joint 1 target 1000"), 0) << "one line for the burst";
 }
 
 TEST_F(StreamTest, WaitingStreamTimesOutAfter200Ticks)

@@ -30,8 +30,8 @@ TEST_F(CurrentTest, ForwardsTenAndRefusesElevenAndNaN)
 
     m.startConfig();
     EXPECT_EQ(m.current_status, LOOP);
-    QvBaseData::queue_canfd0_cmd.clear(); // the servo-mode write
     EXPECT_EQ(m.funcRun(), 0);
+    QvBaseData::queue_canfd0_cmd.clear(); // the servo-mode write
     auto cmds = mtest::drain(QvBaseData::queue_joint_cmd);
     ASSERT_EQ(cmds.size(), 1u);
     const JointPosServoCmd& c = cmds[0];
@@ -54,6 +54,7 @@ TEST_F(CurrentTest, EmptyQueueReadsStatusEveryTick)
     QvBaseData::queue_canfd0_cmd.clear();
     EXPECT_EQ(m.update_current({5, 6}), 0); // fewer than dof: the rest 0
     m.funcRun();
+    QvBaseData::queue_canfd0_cmd.clear(); // the servo-mode write
     auto cmds = mtest::drain(QvBaseData::queue_joint_cmd);
     ASSERT_EQ(cmds.size(), 1u);
     EXPECT_EQ(cmds[0].current_feed_forward[1], 6);
@@ -65,6 +66,47 @@ TEST_F(CurrentTest, EmptyQueueReadsStatusEveryTick)
     ASSERT_EQ(frames.size(), 3u);
     for (const auto& f : frames)
         EXPECT_EQ(f.can_id, CANID_RADIO_STATUS_READ);
+}
+
+// The joints enter current servo mode only with the first set, and the mode
+// ends on the joint stream's time-out: 200 periods for the first set, then
+// 100 without one; it ends holding the joints where they stand.
+TEST_F(CurrentTest, CurrentModeComesWithTheFirstSetAndTimesOut)
+{
+    for (int j = 0; j < 6; j++)
+        QvBaseData::joint_info[j].pos = 3.0f * j;
+    {
+        qvPassthroughCurrent m;
+        LogWatch log;
+        m.startConfig();
+        for (int k = 0; k < 200; k++)
+            ASSERT_EQ(m.funcRun(), 0) << k;
+        EXPECT_EQ(log.count("change ENUM_CURRENT_SERVO_MODE"), 0);
+        EXPECT_EQ(m.funcRun(), 1);
+        EXPECT_EQ(log.count("passthrough timeout"), 1);
+        // Never in current mode: nothing to hold.
+        EXPECT_TRUE(QvBaseData::queue_joint_cmd.empty());
+    }
+    qvPassthroughCurrent m;
+    m.startConfig();
+    for (int k = 0; k < 150; k++)
+        ASSERT_EQ(m.funcRun(), 0);
+    LogWatch log;
+    QvBaseData::queue_canfd0_cmd.clear();
+    EXPECT_EQ(m.update_current({5, 6}), 0);
+    ASSERT_EQ(m.funcRun(), 0);
+    EXPECT_EQ(log.count("change ENUM_CURRENT_SERVO_MODE"), 1);
+    mtest::drain(QvBaseData::queue_joint_cmd);
+    for (int k = 0; k < 100; k++)
+        ASSERT_EQ(m.funcRun(), 0) << k;
+    EXPECT_EQ(m.funcRun(), 1);
+    EXPECT_EQ(log.count("passthrough timeout"), 1);
+    EXPECT_EQ(log.count("change ENUM_POS_SERVO_MODE"), 1);
+    auto hold = mtest::drain(QvBaseData::queue_joint_cmd);
+    ASSERT_EQ(hold.size(), 1u);
+    EXPECT_EQ(hold[0].mode, ENUM_POS_SERVO_MODE);
+    for (int j = 0; j < 6; j++)
+        EXPECT_FLOAT_EQ(hold[0].pos[j], 3.0f * j) << j;
 }
 
 TEST_F(CurrentTest, ServoModeSwitchesAndEndings)

@@ -145,10 +145,17 @@ TEST_F(SixForce, StopAbandonsAndAnotherModeBlocksTheStart)
     int quiet[4] = {};
     run(300, quiet);
     six_force_stop();
+    // The arm brakes from its way to the first pose (at most 20 deg/s at
+    // 600 deg/s^2), then the calibration is reported failed.
     run(10, quiet);
+    EXPECT_NE(QvBaseData::qvMotionHandle.funCurrentMode(), 0);
+    run(100, quiet);
     EXPECT_EQ(QvBaseData::qvMotionHandle.funCurrentMode(), 0);
-    EXPECT_TRUE(qv_pub_calls().six_cfg.empty());
+    ASSERT_EQ(qv_pub_calls().six_cfg.size(), 1u);
+    EXPECT_EQ(qv_pub_calls().six_cfg[0].second, 0);
     six_force_stop(); // nothing runs: nothing happens
+    run(10, quiet);
+    EXPECT_EQ(qv_pub_calls().six_cfg.size(), 1u);
 }
 
 } // namespace

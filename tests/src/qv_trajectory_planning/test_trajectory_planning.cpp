@@ -163,9 +163,30 @@ TEST_F(PlannedTest, UnreachableLineFailsWithTheInverseKinematicsError)
     far.euler = {p.euler.rx, p.euler.ry, p.euler.rz};
     ASSERT_EQ(m.funAddMoveL(far, 0, 1.0f, MoveInfo{3, 12, 0}), 0);
     m.funStartConfig();
+    mtest::LogWatch log;
     int k = run(m, 200000);
     EXPECT_LT(k, 200000);
-    EXPECT_TRUE(QvBaseData::sys_err == ENUM_IK_ERROR || QvBaseData::sys_err == ENUM_OVERSPEED_ERROR);
+    // The line ends where the joints could still stop before their limits,
+    // or where inverse kinematics fails, whichever comes first.
+    EXPECT_TRUE(QvBaseData::sys_err == ENUM_IK_ERROR || QvBaseData::sys_err == ENUM_OVERSPEED_ERROR ||
+                log.count("path stops before the joint limits") == 1);
+    // It brakes with the quick stop: no speed step beyond 600 deg/s^2 in a
+    // 1 ms period, and at rest at the end, within the limits.
+    auto cmds = mtest::drain(QvBaseData::queue_joint_cmd);
+    ASSERT_GT(cmds.size(), 100u);
+    float lo[8], hi[8];
+    invoke_libalgo_get_jointlim_min(lo);
+    invoke_libalgo_get_jointlim_max(hi);
+    for (int j = 0; j < 6; j++) {
+        EXPECT_NEAR(cmds.back().speed_feed_forward[j], 0.0f, 1e-3) << j;
+        for (size_t i = 0; i < cmds.size(); i++) {
+            EXPECT_GE(cmds[i].pos[j], lo[j]) << j << " " << i;
+            EXPECT_LE(cmds[i].pos[j], hi[j]) << j << " " << i;
+        }
+        for (size_t i = cmds.size() - 200; i < cmds.size(); i++)
+            EXPECT_LE(std::fabs(cmds[i].speed_feed_forward[j] - cmds[i - 1].speed_feed_forward[j]), 0.61f)
+                << j << " " << i;
+    }
     auto r = qv_pub_calls().move_reach;
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].connect, MOVE_REACH_FAILED);

@@ -250,6 +250,42 @@ bool ramp_and_back_leaves_limits(double v0, double a0, double vMin, double vMax,
     return (j > 0.0 && peak > vMax + margin) || (j < 0.0 && peak < vMin - margin);
 }
 
+// Range of x^2 for x in [lo, hi].
+void square_range(double lo, double hi, double* sq_lo, double* sq_hi) {
+    *sq_hi = std::fmax(lo * lo, hi * hi);
+    *sq_lo = (lo <= 0.0 && hi >= 0.0) ? 0.0 : std::fmin(lo * lo, hi * hi);
+}
+
+// The step-1 quartic families (UDDU, no cruise) ramp the acceleration from a0
+// up to a1, down to a3 and up to af, each at jerk j, holding a1 = aU (ACC0) or
+// a3 = aD (ACC1) for a while. Their velocity change then obeys
+//   2j(vf - v0) + a0^2 - af^2 = 2 a1^2 - 2 a3^2 + 2j aU t1 + 2j aD t5
+// with a1 between a0 and aU and a3 between aD and af. When no such a1, a3 and
+// non-negative hold times give the target's velocity change, no root of the
+// family can pass the check, and the quartic need not be solved. Mirrored for
+// j < 0, so that the bounds read as for j > 0; the margin covers the check's
+// end tolerances and rounding.
+bool velocity_change_reachable(const Step1Input* in, Limits limits, double aU, double aD, double j) {
+    const double s = j > 0.0 ? 1.0 : -1.0;
+    const double A0 = s * in->a0, Af = s * in->af, AU = s * aU, AD = s * aD, J = s * j;
+    const double K = 2.0 * j * (in->vf - in->v0) + in->a0_p2 - in->af_p2;
+    const double margin =
+        4e-8 * J + 1e-7 * (1.0 + std::fabs(K) + 2.0 * (AU * AU + AD * AD) + in->a0_p2 + in->af_p2);
+    double a1_lo, a1_hi, a3_lo, a3_hi;
+    square_range(std::fmin(A0, AU), AU, &a1_lo, &a1_hi);
+    square_range(AD, std::fmax(Af, AD), &a3_lo, &a3_hi);
+    switch (limits) {
+        case NONE:  // K = 2 a1^2 - 2 a3^2
+            return K <= 2.0 * (a1_hi - a3_lo) + margin && K >= 2.0 * (a1_lo - a3_hi) - margin;
+        case ACC0:  // K - 2 aU^2 + 2 a3^2 = 2j aU t1 >= 0
+            return K - 2.0 * AU * AU + 2.0 * a3_hi >= -margin;
+        case ACC1:  // K - 2 a1^2 + 2 aD^2 = 2j aD t5 <= 0
+            return K - 2.0 * a1_hi + 2.0 * AD * AD <= margin;
+        default:
+            return true;
+    }
+}
+
 // Step 1 keeps every accepted trial; room for six. The first `integrated`
 // phases of the trial are already integrated.
 void accept_step1(Step1Input* in, Profile* work, double j, int integrated = 0) {
@@ -689,6 +725,9 @@ void step1_acc0_acc1(Step1Input* in, Profile* work, double vL, double aU, double
 // Every non-negative root of a family's quartic end condition, tried in turn.
 void step1_quartic(Step1Input* in, Profile* work, double vL, double aU, double aD, double j, Limits limits,
                    PolyFn poly, TimesFn times) {
+    if (!velocity_change_reachable(in, limits, aU, aD, j)) {
+        return;
+    }
     const FamilyArgs f = args1(in, vL, aU, aD, j);
     double c[5];
     poly(f, c);

@@ -260,30 +260,59 @@ void square_range(double lo, double hi, double* sq_lo, double* sq_hi) {
 // up to a1, down to a3 and up to af, each at jerk j, holding a1 = aU (ACC0) or
 // a3 = aD (ACC1) for a while. Their velocity change then obeys
 //   2j(vf - v0) + a0^2 - af^2 = 2 a1^2 - 2 a3^2 + 2j aU t1 + 2j aD t5
-// with a1 between a0 and aU and a3 between aD and af. When no such a1, a3 and
-// non-negative hold times give the target's velocity change, no root of the
-// family can pass the check, and the quartic need not be solved. Mirrored for
-// j < 0, so that the bounds read as for j > 0; the margin covers the check's
+// with a1 between a0 and aU and a3 between aD and af. This bounds the
+// duration, and the check holds the velocity between the limits (widened to
+// v0 and vf) all along, which bounds the distance covered. When the target's
+// velocity change or its distance is out of these bounds, no root of the
+// family can pass the check and the quartic need not be solved. Mirrored for
+// j < 0, so that the bounds read as for j > 0; the margins cover the check's
 // end tolerances and rounding.
-bool velocity_change_reachable(const Step1Input* in, Limits limits, double aU, double aD, double j) {
+bool family_can_reach(const Step1Input* in, Limits limits, double aU, double aD, double j) {
     const double s = j > 0.0 ? 1.0 : -1.0;
     const double A0 = s * in->a0, Af = s * in->af, AU = s * aU, AD = s * aD, J = s * j;
+    if (!(AU > 0.0 && AD < 0.0 && J > 0.0)) {
+        return true;
+    }
     const double K = 2.0 * j * (in->vf - in->v0) + in->a0_p2 - in->af_p2;
     const double margin =
         4e-8 * J + 1e-7 * (1.0 + std::fabs(K) + 2.0 * (AU * AU + AD * AD) + in->a0_p2 + in->af_p2);
     double a1_lo, a1_hi, a3_lo, a3_hi;
     square_range(std::fmin(A0, AU), AU, &a1_lo, &a1_hi);
     square_range(AD, std::fmax(Af, AD), &a3_lo, &a3_hi);
+    // the ramps: a0 to a1, a1 to a3, a3 to af
+    double t_max = (std::fmax(AU - A0, 0.0) + (AU - AD) + std::fmax(Af - AD, 0.0)) / J;
     switch (limits) {
         case NONE:  // K = 2 a1^2 - 2 a3^2
-            return K <= 2.0 * (a1_hi - a3_lo) + margin && K >= 2.0 * (a1_lo - a3_hi) - margin;
-        case ACC0:  // K - 2 aU^2 + 2 a3^2 = 2j aU t1 >= 0
-            return K - 2.0 * AU * AU + 2.0 * a3_hi >= -margin;
-        case ACC1:  // K - 2 a1^2 + 2 aD^2 = 2j aD t5 <= 0
-            return K - 2.0 * a1_hi + 2.0 * AD * AD <= margin;
+            if (K > 2.0 * (a1_hi - a3_lo) + margin || K < 2.0 * (a1_lo - a3_hi) - margin) {
+                return false;
+            }
+            break;
+        case ACC0: {  // K - 2 aU^2 + 2 a3^2 = 2j aU t1 >= 0
+            const double hold = K - 2.0 * AU * AU + 2.0 * a3_hi;
+            if (hold < -margin) {
+                return false;
+            }
+            t_max += (std::fmax(hold, 0.0) + margin) / (2.0 * J * AU);
+            break;
+        }
+        case ACC1: {  // K - 2 a1^2 + 2 aD^2 = 2j aD t5 <= 0
+            const double hold = K - 2.0 * a1_hi + 2.0 * AD * AD;
+            if (hold > margin) {
+                return false;
+            }
+            t_max += (std::fmax(-K + 2.0 * a1_hi - 2.0 * AD * AD, 0.0) + margin) / (2.0 * J * -AD);
+            break;
+        }
         default:
             return true;
     }
+    double v_hi = std::fmax(std::fmax(in->vMax, in->v0), std::fmax(in->vf, 0.0));
+    double v_lo = std::fmin(std::fmin(in->vMin, in->v0), std::fmin(in->vf, 0.0));
+    v_hi += 1e-7 * (1.0 + v_hi);
+    v_lo -= 1e-7 * (1.0 - v_lo);
+    const double reach = 1e-8 + 1e-7 * (1.0 + std::fabs(in->pd));
+    t_max = t_max * (1.0 + 1e-7) + 1e-9;
+    return in->pd <= v_hi * t_max + reach && in->pd >= v_lo * t_max - reach;
 }
 
 // Step 1 keeps every accepted trial; room for six. The first `integrated`
@@ -725,7 +754,7 @@ void step1_acc0_acc1(Step1Input* in, Profile* work, double vL, double aU, double
 // Every non-negative root of a family's quartic end condition, tried in turn.
 void step1_quartic(Step1Input* in, Profile* work, double vL, double aU, double aD, double j, Limits limits,
                    PolyFn poly, TimesFn times) {
-    if (!velocity_change_reachable(in, limits, aU, aD, j)) {
+    if (!family_can_reach(in, limits, aU, aD, j)) {
         return;
     }
     const FamilyArgs f = args1(in, vL, aU, aD, j);

@@ -235,8 +235,8 @@ bool ramp_leaves_limits(double v0, double a0, double vMin, double vMax, double a
     const double t0 = (aU - a0) / j;
     const double v1 = v0 + t0 * (a0 + t0 * j / 2.0);
     const double margin = 1e-9 * (1.0 + std::fabs(v1));
-    return (j > 0.0 && v1 > std::fmax(vMax, v0) + margin) ||
-           (j < 0.0 && v1 < std::fmin(vMin, v0) - margin);
+    return (j > 0.0 && v1 > otg_poly::max_of(vMax, v0) + margin) ||
+           (j < 0.0 && v1 < otg_poly::min_of(vMin, v0) - margin);
 }
 
 // The same when the acceleration must come back from aU through zero after
@@ -252,8 +252,8 @@ bool ramp_and_back_leaves_limits(double v0, double a0, double vMin, double vMax,
 
 // Range of x^2 for x in [lo, hi].
 void square_range(double lo, double hi, double* sq_lo, double* sq_hi) {
-    *sq_hi = std::fmax(lo * lo, hi * hi);
-    *sq_lo = (lo <= 0.0 && hi >= 0.0) ? 0.0 : std::fmin(lo * lo, hi * hi);
+    *sq_hi = otg_poly::max_of(lo * lo, hi * hi);
+    *sq_lo = (lo <= 0.0 && hi >= 0.0) ? 0.0 : otg_poly::min_of(lo * lo, hi * hi);
 }
 
 // The step-1 quartic families (UDDU, no cruise) ramp the acceleration from a0
@@ -277,10 +277,10 @@ bool family_can_reach(const Step1Input* in, Limits limits, double aU, double aD,
     const double margin =
         4e-8 * J + 1e-7 * (1.0 + std::fabs(K) + 2.0 * (AU * AU + AD * AD) + in->a0_p2 + in->af_p2);
     double a1_lo, a1_hi, a3_lo, a3_hi;
-    square_range(std::fmin(A0, AU), AU, &a1_lo, &a1_hi);
-    square_range(AD, std::fmax(Af, AD), &a3_lo, &a3_hi);
+    square_range(otg_poly::min_of(A0, AU), AU, &a1_lo, &a1_hi);
+    square_range(AD, otg_poly::max_of(Af, AD), &a3_lo, &a3_hi);
     // the ramps: a0 to a1, a1 to a3, a3 to af
-    double t_max = (std::fmax(AU - A0, 0.0) + (AU - AD) + std::fmax(Af - AD, 0.0)) / J;
+    double t_max = (otg_poly::max_of(AU - A0, 0.0) + (AU - AD) + otg_poly::max_of(Af - AD, 0.0)) / J;
     switch (limits) {
         case NONE:  // K = 2 a1^2 - 2 a3^2
             if (K > 2.0 * (a1_hi - a3_lo) + margin || K < 2.0 * (a1_lo - a3_hi) - margin) {
@@ -292,7 +292,7 @@ bool family_can_reach(const Step1Input* in, Limits limits, double aU, double aD,
             if (hold < -margin) {
                 return false;
             }
-            t_max += (std::fmax(hold, 0.0) + margin) / (2.0 * J * AU);
+            t_max += (otg_poly::max_of(hold, 0.0) + margin) / (2.0 * J * AU);
             break;
         }
         case ACC1: {  // K - 2 a1^2 + 2 aD^2 = 2j aD t5 <= 0
@@ -300,14 +300,14 @@ bool family_can_reach(const Step1Input* in, Limits limits, double aU, double aD,
             if (hold > margin) {
                 return false;
             }
-            t_max += (std::fmax(-K + 2.0 * a1_hi - 2.0 * AD * AD, 0.0) + margin) / (2.0 * J * -AD);
+            t_max += (otg_poly::max_of(-K + 2.0 * a1_hi - 2.0 * AD * AD, 0.0) + margin) / (2.0 * J * -AD);
             break;
         }
         default:
             return true;
     }
-    double v_hi = std::fmax(std::fmax(in->vMax, in->v0), std::fmax(in->vf, 0.0));
-    double v_lo = std::fmin(std::fmin(in->vMin, in->v0), std::fmin(in->vf, 0.0));
+    double v_hi = otg_poly::max_of(otg_poly::max_of(in->vMax, in->v0), otg_poly::max_of(in->vf, 0.0));
+    double v_lo = otg_poly::min_of(otg_poly::min_of(in->vMin, in->v0), otg_poly::min_of(in->vf, 0.0));
     v_hi += 1e-7 * (1.0 + v_hi);
     v_lo -= 1e-7 * (1.0 - v_lo);
     const double reach = 1e-8 + 1e-7 * (1.0 + std::fabs(in->pd));
@@ -556,7 +556,7 @@ bool check_within(Profile* p, double j, double vLo, double vHi, double aLo, doub
     // phase 0 run on past the velocity limit), against limits widened to the
     // start velocity: after a brake that could not reach the limits the
     // profile starts outside them and heads back, never further out.
-    const double v_hi0 = std::fmax(v_hi, p->v[0]), v_lo0 = std::fmin(v_lo, p->v[0]);
+    const double v_hi0 = otg_poly::max_of(v_hi, p->v[0]), v_lo0 = otg_poly::min_of(v_lo, p->v[0]);
     for (int k = 0; k < 7; ++k) {
         const double t = p->t[k];
         if (k >= integrated) {
@@ -613,8 +613,8 @@ void set_boundray(Profile* profile, double p0, double v0, double a0, double pf, 
 }
 
 bool otg_check_position_profile_typeA(Profile* profile, double j, double vL, double aU, double aD) {
-    return otg_check_profile_within(profile, j, -std::fabs(vL), std::fabs(vL), std::fmin(aU, aD),
-                                    std::fmax(aU, aD));
+    return otg_check_profile_within(profile, j, -std::fabs(vL), std::fabs(vL), otg_poly::min_of(aU, aD),
+                                    otg_poly::max_of(aU, aD));
 }
 
 bool otg_check_position_profile_typeB(Profile* profile, double j, double vL, double aU, double aD,
@@ -781,8 +781,8 @@ void step1_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, 
         return;
     }
     const double peak = v6 + aD * aD / (2.0 * j);
-    if ((j > 0.0 && in->a0 >= 0.0 && peak > std::fmax(in->vMax, in->v0) + margin) ||
-        (j < 0.0 && in->a0 <= 0.0 && peak < std::fmin(in->vMin, in->v0) - margin)) {
+    if ((j > 0.0 && in->a0 >= 0.0 && peak > otg_poly::max_of(in->vMax, in->v0) + margin) ||
+        (j < 0.0 && in->a0 <= 0.0 && peak < otg_poly::min_of(in->vMin, in->v0) - margin)) {
         return;
     }
     step1_quartic(in, work, vL, aU, aD, j, ACC1, fam::s1_acc1_poly, fam::s1_acc1_times);
@@ -976,7 +976,7 @@ bool step2_acc0_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, dou
 bool step2_acc0_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
     const double t0 = (aU - in->a0) / j;
     const double t2 = aU / j;
-    if (in->tf < std::fmax(t0, 0.0) + std::fmax(t2, 0.0) ||
+    if (in->tf < otg_poly::max_of(t0, 0.0) + otg_poly::max_of(t2, 0.0) ||
         ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
         return false;
     }

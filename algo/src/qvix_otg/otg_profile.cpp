@@ -36,10 +36,23 @@ Direction direction_of(double j) { return j > 0.0 ? UP : DOWN; }
 
 bool check_within(Profile* p, double j, double vLo, double vHi, double aLo, double aHi, int integrated);
 
-// The check refuses a negative or NaN phase time before anything else, so a
-// cruise family whose other phases are already invalid needs no cruise time.
-bool other_phases_valid(const double t[7]) {
-    return t[0] >= 0.0 && t[1] >= 0.0 && t[2] >= 0.0 && t[4] >= 0.0 && t[5] >= 0.0 && t[6] >= 0.0;
+// The check refuses a negative or NaN phase time, or an acceleration beyond
+// its limits, whatever the cruise time, so a cruise family refused on these
+// needs no cruise time. The accelerations are those the check computes, step
+// by step (a cruise holds zero).
+bool cruise_trial_may_pass(const Step1Input* in, const double t[7], double j) {
+    if (!(t[0] >= 0.0 && t[1] >= 0.0 && t[2] >= 0.0 && t[4] >= 0.0 && t[5] >= 0.0 && t[6] >= 0.0)) {
+        return false;
+    }
+    const double a1 = in->a0 + t[0] * j;
+    const double a2 = a1 + t[1] * (0 * j);
+    (void)a2;
+    const double a4 = 0.0;
+    const double a5 = a4 + t[4] * (-1 * j);
+    const double a6 = a5 + t[5] * (0 * j);
+    const double a7 = a6 + t[6] * j;
+    const double lo = in->aMin - 1e-12, hi = in->aMax + 1e-12;
+    return std::fabs(a7 - in->af) < 1e-10 && a1 > lo && a1 < hi && a5 > lo && a5 < hi;
 }
 
 // Phase 3 from the end-position condition; NaN when there is no cruise velocity.
@@ -668,7 +681,7 @@ void step1_acc0_acc1_vel(Step1Input* in, Profile* work, double vL, double aU, do
     t[4] = -aD / j;
     t[5] = -(in->af_p2 / 2.0 - aD * aD - j * (in->vf - vL)) / (aD * j);
     t[6] = (in->af - aD) / j;
-    if (!other_phases_valid(t)) {
+    if (!cruise_trial_may_pass(in, t, j)) {
         return;
     }
     t[3] = cruise_time(work, t, UDDU, j);
@@ -687,7 +700,7 @@ void step1_acc1_vel(Step1Input* in, Profile* work, double vL, double /*aU*/, dou
     t[4] = -aD / j;
     t[5] = -(in->af_p2 / 2.0 - aD * aD - j * (in->vf - vL)) / (aD * j);
     t[6] = (in->af - aD) / j;
-    if (!other_phases_valid(t)) {
+    if (!cruise_trial_may_pass(in, t, j)) {
         return;
     }
     t[3] = cruise_time(work, t, UDDU, j);
@@ -703,7 +716,7 @@ void step1_acc0_vel(Step1Input* in, Profile* work, double vL, double aU, double 
     const double h = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
     t[4] = h;
     t[6] = h + in->af / j;
-    if (!other_phases_valid(t)) {
+    if (!cruise_trial_may_pass(in, t, j)) {
         return;
     }
     t[3] = cruise_time(work, t, UDDU, j);
@@ -722,7 +735,7 @@ void step1_vel(Step1Input* in, Profile* work, double vL, double /*aU*/, double /
     const double hf = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
     t[4] = hf;
     t[6] = hf + in->af / j;
-    if (!other_phases_valid(t)) {
+    if (!cruise_trial_may_pass(in, t, j)) {
         return;
     }
     t[3] = cruise_time(work, t, UDDU, j);
@@ -860,7 +873,7 @@ void step1_vel_two_step(Step1Input* in, Profile* work, double vL, double /*aU*/,
     const double h = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
     t[4] = h;
     t[6] = h + in->af / j;
-    if (!other_phases_valid(t)) {
+    if (!cruise_trial_may_pass(in, t, j)) {
         return;
     }
     t[3] = cruise_time(work, t, UDDU, j);

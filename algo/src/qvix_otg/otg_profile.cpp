@@ -973,16 +973,45 @@ void position_step2_init(Step2Input* in, double tf, double p0, double v0, double
     in->g2 = (v0 + vf) * tf - 2.0 * in->pd;
 }
 
+// After the cruise, phase 4 ramps the acceleration from zero to a limit aL at
+// jerk jL, phase 5 holds aL and phase 6 ramps it to af at -jL: phases 4 and 6
+// and the velocity v6 where phase 6 starts are fixed by the target, and
+//   v3 = v6 - aL^2/(2 jL) - aL t5
+// puts the cruise velocity beyond v6 - aL^2/(2 jL), away from the side of aL.
+// The check wants the phase times non-negative and v3, v6 inside the limits.
+bool end_ramps_can_pass(const Step2Input* in, double aL, double jL) {
+    const double t4 = aL / jL;
+    const double t6 = (in->af - aL) / -jL;
+    if (t4 < 0.0 || t6 < 0.0) {
+        return false;
+    }
+    const double v6 = in->vf - t6 * (aL + in->af) / 2.0;
+    const double margin = 1e-8 + 1e-7 * (1.0 + std::fabs(v6));
+    if (v6 >= in->vMax + margin || v6 <= in->vMin - margin) {
+        return false;
+    }
+    const double v3 = v6 - aL * aL / (2.0 * jL);
+    if (aL > 0.0) {
+        return v3 > in->vMin - margin;
+    }
+    if (aL < 0.0) {
+        return v3 < in->vMax + margin;
+    }
+    return true;
+}
+
 bool step2_acc0_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
     if (ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
         return false;
     }
     const FamilyArgs f = args2(in, vL, aU, aD, j);
-    if (try_poly2(in, out, f, fam::s2_acc0_acc1_vel_uddu_poly, fam::s2_acc0_acc1_vel_uddu_times,
+    if (end_ramps_can_pass(in, aD, -j) &&
+        try_poly2(in, out, f, fam::s2_acc0_acc1_vel_uddu_poly, fam::s2_acc0_acc1_vel_uddu_times,
                   ACC0_VEL_ACC1, UDDU)) {
         return true;
     }
-    return try_poly2(in, out, f, fam::s2_acc0_acc1_vel_udud_poly, fam::s2_acc0_acc1_vel_udud_times,
+    return end_ramps_can_pass(in, aU, j) &&
+           try_poly2(in, out, f, fam::s2_acc0_acc1_vel_udud_poly, fam::s2_acc0_acc1_vel_udud_times,
                      ACC0_VEL_ACC1, UDUD);
 }
 
@@ -1004,11 +1033,14 @@ bool step2_acc0_vel(Step2Input* in, Profile* out, double vL, double aU, double a
 
 bool step2_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
     const FamilyArgs f = args2(in, vL, aU, aD, j);
-    if (try_poly2(in, out, f, fam::s2_acc1_vel_uddu_poly, fam::s2_acc1_vel_uddu_times, VEL_ACC1,
+    // UDDU: phase 4 at -j down to aD; UDUD: phase 4 at +j up to aU
+    if (end_ramps_can_pass(in, aD, -j) &&
+        try_poly2(in, out, f, fam::s2_acc1_vel_uddu_poly, fam::s2_acc1_vel_uddu_times, VEL_ACC1,
                   UDDU)) {
         return true;
     }
-    return try_poly2(in, out, f, fam::s2_acc1_vel_udud_poly, fam::s2_acc1_vel_udud_times, VEL_ACC1,
+    return end_ramps_can_pass(in, aU, j) &&
+           try_poly2(in, out, f, fam::s2_acc1_vel_udud_poly, fam::s2_acc1_vel_udud_times, VEL_ACC1,
                      UDUD);
 }
 

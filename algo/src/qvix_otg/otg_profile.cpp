@@ -1015,6 +1015,30 @@ bool step2_acc0_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, dou
                      ACC0_VEL_ACC1, UDUD);
 }
 
+// ACC0_VEL ramps to aU, holds it and ramps back to zero, so its cruise
+// velocity is at least v1 + aU^2/(2j) (mirrored for j < 0). Its end ramps,
+// zero to a5 and a5 to af with a5 inside the limits and no hold, reach vf from
+// cruise velocities of at most vf - af^2/(2j) + aD^2/j (UDDU) or
+// vf + af^2/(2j) - j max(0, af/j)^2 (UDUD). Above that no trial can pass.
+bool cruise_between_ramps(const Step2Input* in, double aU, double aD, double j, JerkSigns signs) {
+    const double s = j > 0.0 ? 1.0 : -1.0;
+    const double J = s * j, A0 = s * in->a0, Af = s * in->af, AU = s * aU, AD = s * aD;
+    if (!(AU > 0.0 && AD < 0.0 && J > 0.0)) {
+        return true;
+    }
+    const double t0 = (AU - A0) / J;
+    const double cruise_lo = s * in->v0 + t0 * (A0 + AU) / 2.0 + AU * AU / (2.0 * J);
+    double cruise_hi;
+    if (signs == UDDU) {
+        cruise_hi = s * in->vf - Af * Af / (2.0 * J) + AD * AD / J;
+    } else {
+        const double t4 = Af > 0.0 ? Af / J : 0.0;
+        cruise_hi = s * in->vf + Af * Af / (2.0 * J) - J * t4 * t4;
+    }
+    const double margin = 1e-8 + 1e-7 * (1.0 + std::fabs(cruise_lo) + std::fabs(cruise_hi));
+    return cruise_lo <= cruise_hi + margin;
+}
+
 bool step2_acc0_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
     const double t0 = (aU - in->a0) / j;
     const double t2 = aU / j;
@@ -1023,11 +1047,13 @@ bool step2_acc0_vel(Step2Input* in, Profile* out, double vL, double aU, double a
         return false;
     }
     const FamilyArgs f = args2(in, vL, aU, aD, j);
-    if (try_poly2(in, out, f, fam::s2_acc0_vel_uddu_poly, fam::s2_acc0_vel_uddu_times, ACC0_VEL,
+    if (cruise_between_ramps(in, aU, aD, j, UDDU) &&
+        try_poly2(in, out, f, fam::s2_acc0_vel_uddu_poly, fam::s2_acc0_vel_uddu_times, ACC0_VEL,
                   UDDU)) {
         return true;
     }
-    return try_poly2(in, out, f, fam::s2_acc0_vel_udud_poly, fam::s2_acc0_vel_udud_times, ACC0_VEL,
+    return cruise_between_ramps(in, aU, aD, j, UDUD) &&
+           try_poly2(in, out, f, fam::s2_acc0_vel_udud_poly, fam::s2_acc0_vel_udud_times, ACC0_VEL,
                      UDUD);
 }
 

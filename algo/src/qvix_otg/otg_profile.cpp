@@ -386,9 +386,12 @@ typedef void (*TimesFn)(const FamilyArgs&, double, double*);
 
 // The non-negative roots of a family polynomial, ascending and polished, less
 // those that cannot pass the check polished or not: beyond hi, or with a
-// phase time clearly below zero. Only quartics are sorted out before they are
-// polished; other degrees as nonnegative_roots gives them.
-RootSet plausible_roots(int deg, const double* c, const FamilyArgs& f, TimesFn times, double hi) {
+// phase time clearly below zero, or (when a_lo < a_hi is given, for UDDU
+// trials without cruise) with a phase-end acceleration clearly beyond
+// [a_lo, a_hi]. Only quartics are sorted out before they are polished; other
+// degrees as nonnegative_roots gives them.
+RootSet plausible_roots(int deg, const double* c, const FamilyArgs& f, TimesFn times, double hi,
+                        double a_lo = 0.0, double a_hi = 0.0) {
     if (deg != 4 || std::fabs(c[0]) < 1e-300) {
         return nonnegative_roots(deg, c, hi);
     }
@@ -402,6 +405,14 @@ RootSet plausible_roots(int deg, const double* c, const FamilyArgs& f, TimesFn t
         times(f, x, t);
         for (int k = 0; k < 7 && possible; ++k) {
             possible = !(t[k] < -margin);
+        }
+        if (possible && a_lo < a_hi) {
+            const double a1 = f.a0 + t[0] * f.j;
+            const double a3 = a1 - t[2] * f.j;
+            const double a5 = a3 - t[4] * f.j;
+            const double ma = 1e-6 * (1.0 + std::fabs(a_lo) + std::fabs(a_hi) + std::fabs(f.j) * (1.0 + x));
+            possible = !(a1 > a_hi + ma || a1 < a_lo - ma || a3 > a_hi + ma || a3 < a_lo - ma ||
+                         a5 > a_hi + ma || a5 < a_lo - ma);
         }
         if (possible) {
             roots.roots[kept++] = x;
@@ -773,7 +784,7 @@ void step1_quartic(Step1Input* in, Profile* work, double vL, double aU, double a
     const FamilyArgs f = args1(in, vL, aU, aD, j);
     double c[5];
     poly(f, c);
-    const RootSet roots = plausible_roots(4, c, f, times, 1e12);
+    const RootSet roots = plausible_roots(4, c, f, times, 1e12, in->aMin, in->aMax);
     for (int i = 0; i < roots.count; ++i) {
         double t[7];
         times(f, roots.roots[i], t);

@@ -1,6 +1,7 @@
 // Online trajectory generator: stepping, validation, braking into the limits,
 // blocked durations and the synchronisation of the axes.
 #include "otg_interface.h"
+#include "otg_poly.h"
 #include "otg_profile_check.h"
 
 #include <cmath>
@@ -102,7 +103,7 @@ bool valid_input(const InputParameter& in);
 // One motion found by two families: durations equal within a tolerance that
 // is relative for durations above one second (long cruises round accordingly).
 bool same_duration(const Profile& a, const Profile& b, double tol) {
-    return std::fabs(a.t_sum[6] - b.t_sum[6]) < tol * std::fmax(1.0, std::fmax(a.t_sum[6], b.t_sum[6]));
+    return std::fabs(a.t_sum[6] - b.t_sum[6]) < tol * otg_poly::max_of(1.0, otg_poly::max_of(a.t_sum[6], b.t_sum[6]));
 }
 
 }  // namespace
@@ -121,15 +122,15 @@ void velocity_brake(double t_brakes[2], double j_brakes[2], double v0, double a0
     j_brakes[0] = -j;
     const double t1 = std::sqrt(a0 * a0 + 2.0 * j * (v0 - v_hi)) / std::fabs(j) + a0 / j;
     const double t2 = std::sqrt(j * (v0 - v_lo) + a0 * a0 / 2.0) / std::fabs(j) + a0 / j;
-    const double t = std::fmin(t1, t2);
+    const double t = otg_poly::min_of(t1, t2);
     const double tA = (a0 - a_lo) / j;
     if (t <= tA) {
-        t_brakes[0] = std::fmax(t - kBrakeMargin, 0.0);
+        t_brakes[0] = otg_poly::max_of(t - kBrakeMargin, 0.0);
         return;
     }
-    t_brakes[0] = std::fmax(tA - kBrakeMargin, 0.0);
+    t_brakes[0] = otg_poly::max_of(tA - kBrakeMargin, 0.0);
     const double v = v_at_t(v0, a0, -j, tA);
-    const double hold = std::fmin(-(v - v_hi) / a_lo, a_lo / (2.0 * j) - (v - v_lo) / a_lo);
+    const double hold = otg_poly::min_of(-(v - v_hi) / a_lo, a_lo / (2.0 * j) - (v - v_lo) / a_lo);
     t_brakes[1] = hold > 0.0 ? hold : 0.0;
 }
 
@@ -149,7 +150,7 @@ void acceleration_brake(double t_brakes[2], double j_brakes[2], double v0, doubl
     const bool passes_lo = j > 0.0 ? vA < v_lo : vA > v_lo;
     if (passes_lo) {
         // each side uses its own velocity limit, so asymmetric limits hold as well
-        const double hold = std::fmin(-(vA - v_lo) / a_hi - kBrakeMargin,
+        const double hold = otg_poly::min_of(-(vA - v_lo) / a_hi - kBrakeMargin,
                                       -a_hi / (2.0 * j) - (vA - v_hi) / a_hi);
         t_brakes[1] = hold > 0.0 ? hold : 0.0;
     }
@@ -581,10 +582,10 @@ int calculate_trajectory(InputParameter* input, OutputParameter* output) {
                 prof.limits = NONE;
                 // the scaled limits, and the axis's own on both sides
                 const double sv = std::fabs(nv[i]);
-                const double lo = std::fmax(std::fmin(nax[i], nay[i]), input->min_acceleration[i]);
-                const double hi = std::fmin(std::fmax(nax[i], nay[i]), input->max_acceleration[i]);
-                ok = otg_check_profile_within(&prof, nj[i], std::fmax(-sv, input->min_velocity[i]),
-                                              std::fmin(sv, input->max_velocity[i]), lo, hi);
+                const double lo = otg_poly::max_of(otg_poly::min_of(nax[i], nay[i]), input->min_acceleration[i]);
+                const double hi = otg_poly::min_of(otg_poly::max_of(nax[i], nay[i]), input->max_acceleration[i]);
+                ok = otg_check_profile_within(&prof, nj[i], otg_poly::max_of(-sv, input->min_velocity[i]),
+                                              otg_poly::min_of(sv, input->max_velocity[i]), lo, hi);
                 prof.limits = lp.limits;
             }
             if (ok) {

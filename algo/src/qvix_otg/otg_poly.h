@@ -12,6 +12,11 @@ namespace otg_poly {
 
 constexpr double kEps = 2.220446049250313e-16;
 
+// std::fmax and std::fmin, NaN rules included, without the call into libm
+// that the compiler makes for them.
+inline double max_of(double a, double b) { return (a > b || b != b) ? a : b; }
+inline double min_of(double a, double b) { return (a < b || b != b) ? a : b; }
+
 // N coefficients, highest degree first.
 template <int N>
 inline double eval(const double* c, double x) {

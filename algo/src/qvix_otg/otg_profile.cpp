@@ -36,10 +36,23 @@ Direction direction_of(double j) { return j > 0.0 ? UP : DOWN; }
 
 bool check_within(Profile* p, double j, double vLo, double vHi, double aLo, double aHi, int integrated);
 
-// The check refuses a negative or NaN phase time before anything else, so a
-// cruise family whose other phases are already invalid needs no cruise time.
-bool other_phases_valid(const double t[7]) {
-    return t[0] >= 0.0 && t[1] >= 0.0 && t[2] >= 0.0 && t[4] >= 0.0 && t[5] >= 0.0 && t[6] >= 0.0;
+// The check refuses a negative or NaN phase time, or an acceleration beyond
+// its limits, whatever the cruise time, so a cruise family refused on these
+// needs no cruise time. The accelerations are those the check computes, step
+// by step (a cruise holds zero).
+bool cruise_trial_may_pass(const Step1Input* in, const double t[7], double j) {
+    if (!(t[0] >= 0.0 && t[1] >= 0.0 && t[2] >= 0.0 && t[4] >= 0.0 && t[5] >= 0.0 && t[6] >= 0.0)) {
+        return false;
+    }
+    const double a1 = in->a0 + t[0] * j;
+    const double a2 = a1 + t[1] * (0 * j);
+    (void)a2;
+    const double a4 = 0.0;
+    const double a5 = a4 + t[4] * (-1 * j);
+    const double a6 = a5 + t[5] * (0 * j);
+    const double a7 = a6 + t[6] * j;
+    const double lo = in->aMin - 1e-12, hi = in->aMax + 1e-12;
+    return std::fabs(a7 - in->af) < 1e-10 && a1 > lo && a1 < hi && a5 > lo && a5 < hi;
 }
 
 // Phase 3 from the end-position condition; NaN when there is no cruise velocity.
@@ -235,8 +248,8 @@ bool ramp_leaves_limits(double v0, double a0, double vMin, double vMax, double a
     const double t0 = (aU - a0) / j;
     const double v1 = v0 + t0 * (a0 + t0 * j / 2.0);
     const double margin = 1e-9 * (1.0 + std::fabs(v1));
-    return (j > 0.0 && v1 > std::fmax(vMax, v0) + margin) ||
-           (j < 0.0 && v1 < std::fmin(vMin, v0) - margin);
+    return (j > 0.0 && v1 > otg_poly::max_of(vMax, v0) + margin) ||
+           (j < 0.0 && v1 < otg_poly::min_of(vMin, v0) - margin);
 }
 
 // The same when the acceleration must come back from aU through zero after
@@ -248,6 +261,71 @@ bool ramp_and_back_leaves_limits(double v0, double a0, double vMin, double vMax,
     const double peak = v0 + t0 * (a0 + t0 * j / 2.0) + aU * aU / (2.0 * j);
     const double margin = 1e-9 * (1.0 + std::fabs(peak));
     return (j > 0.0 && peak > vMax + margin) || (j < 0.0 && peak < vMin - margin);
+}
+
+// Range of x^2 for x in [lo, hi].
+void square_range(double lo, double hi, double* sq_lo, double* sq_hi) {
+    *sq_hi = otg_poly::max_of(lo * lo, hi * hi);
+    *sq_lo = (lo <= 0.0 && hi >= 0.0) ? 0.0 : otg_poly::min_of(lo * lo, hi * hi);
+}
+
+// The step-1 quartic families (UDDU, no cruise) ramp the acceleration from a0
+// up to a1, down to a3 and up to af, each at jerk j, holding a1 = aU (ACC0) or
+// a3 = aD (ACC1) for a while. Their velocity change then obeys
+//   2j(vf - v0) + a0^2 - af^2 = 2 a1^2 - 2 a3^2 + 2j aU t1 + 2j aD t5
+// with a1 between a0 and aU and a3 between aD and af. This bounds the
+// duration, and the check holds the velocity between the limits (widened to
+// v0 and vf) all along, which bounds the distance covered. When the target's
+// velocity change or its distance is out of these bounds, no root of the
+// family can pass the check and the quartic need not be solved. Mirrored for
+// j < 0, so that the bounds read as for j > 0; the margins cover the check's
+// end tolerances and rounding.
+bool family_can_reach(const Step1Input* in, Limits limits, double aU, double aD, double j) {
+    const double s = j > 0.0 ? 1.0 : -1.0;
+    const double A0 = s * in->a0, Af = s * in->af, AU = s * aU, AD = s * aD, J = s * j;
+    if (!(AU > 0.0 && AD < 0.0 && J > 0.0)) {
+        return true;
+    }
+    const double K = 2.0 * j * (in->vf - in->v0) + in->a0_p2 - in->af_p2;
+    const double margin =
+        4e-8 * J + 1e-7 * (1.0 + std::fabs(K) + 2.0 * (AU * AU + AD * AD) + in->a0_p2 + in->af_p2);
+    double a1_lo, a1_hi, a3_lo, a3_hi;
+    square_range(otg_poly::min_of(A0, AU), AU, &a1_lo, &a1_hi);
+    square_range(AD, otg_poly::max_of(Af, AD), &a3_lo, &a3_hi);
+    // the ramps: a0 to a1, a1 to a3, a3 to af
+    double t_max = (otg_poly::max_of(AU - A0, 0.0) + (AU - AD) + otg_poly::max_of(Af - AD, 0.0)) / J;
+    switch (limits) {
+        case NONE:  // K = 2 a1^2 - 2 a3^2
+            if (K > 2.0 * (a1_hi - a3_lo) + margin || K < 2.0 * (a1_lo - a3_hi) - margin) {
+                return false;
+            }
+            break;
+        case ACC0: {  // K - 2 aU^2 + 2 a3^2 = 2j aU t1 >= 0
+            const double hold = K - 2.0 * AU * AU + 2.0 * a3_hi;
+            if (hold < -margin) {
+                return false;
+            }
+            t_max += (otg_poly::max_of(hold, 0.0) + margin) / (2.0 * J * AU);
+            break;
+        }
+        case ACC1: {  // K - 2 a1^2 + 2 aD^2 = 2j aD t5 <= 0
+            const double hold = K - 2.0 * a1_hi + 2.0 * AD * AD;
+            if (hold > margin) {
+                return false;
+            }
+            t_max += (otg_poly::max_of(-K + 2.0 * a1_hi - 2.0 * AD * AD, 0.0) + margin) / (2.0 * J * -AD);
+            break;
+        }
+        default:
+            return true;
+    }
+    double v_hi = otg_poly::max_of(otg_poly::max_of(in->vMax, in->v0), otg_poly::max_of(in->vf, 0.0));
+    double v_lo = otg_poly::min_of(otg_poly::min_of(in->vMin, in->v0), otg_poly::min_of(in->vf, 0.0));
+    v_hi += 1e-7 * (1.0 + v_hi);
+    v_lo -= 1e-7 * (1.0 - v_lo);
+    const double reach = 1e-8 + 1e-7 * (1.0 + std::fabs(in->pd));
+    t_max = t_max * (1.0 + 1e-7) + 1e-9;
+    return in->pd <= v_hi * t_max + reach && in->pd >= v_lo * t_max - reach;
 }
 
 // Step 1 keeps every accepted trial; room for six. The first `integrated`
@@ -308,9 +386,12 @@ typedef void (*TimesFn)(const FamilyArgs&, double, double*);
 
 // The non-negative roots of a family polynomial, ascending and polished, less
 // those that cannot pass the check polished or not: beyond hi, or with a
-// phase time clearly below zero. Only quartics are sorted out before they are
-// polished; other degrees as nonnegative_roots gives them.
-RootSet plausible_roots(int deg, const double* c, const FamilyArgs& f, TimesFn times, double hi) {
+// phase time clearly below zero, or (when a_lo < a_hi is given, for UDDU
+// trials without cruise) with a phase-end acceleration clearly beyond
+// [a_lo, a_hi]. Only quartics are sorted out before they are polished; other
+// degrees as nonnegative_roots gives them.
+RootSet plausible_roots(int deg, const double* c, const FamilyArgs& f, TimesFn times, double hi,
+                        double a_lo = 0.0, double a_hi = 0.0) {
     if (deg != 4 || std::fabs(c[0]) < 1e-300) {
         return nonnegative_roots(deg, c, hi);
     }
@@ -324,6 +405,14 @@ RootSet plausible_roots(int deg, const double* c, const FamilyArgs& f, TimesFn t
         times(f, x, t);
         for (int k = 0; k < 7 && possible; ++k) {
             possible = !(t[k] < -margin);
+        }
+        if (possible && a_lo < a_hi) {
+            const double a1 = f.a0 + t[0] * f.j;
+            const double a3 = a1 - t[2] * f.j;
+            const double a5 = a3 - t[4] * f.j;
+            const double ma = 1e-6 * (1.0 + std::fabs(a_lo) + std::fabs(a_hi) + std::fabs(f.j) * (1.0 + x));
+            possible = !(a1 > a_hi + ma || a1 < a_lo - ma || a3 > a_hi + ma || a3 < a_lo - ma ||
+                         a5 > a_hi + ma || a5 < a_lo - ma);
         }
         if (possible) {
             roots.roots[kept++] = x;
@@ -491,7 +580,7 @@ bool check_within(Profile* p, double j, double vLo, double vHi, double aLo, doub
     // phase 0 run on past the velocity limit), against limits widened to the
     // start velocity: after a brake that could not reach the limits the
     // profile starts outside them and heads back, never further out.
-    const double v_hi0 = std::fmax(v_hi, p->v[0]), v_lo0 = std::fmin(v_lo, p->v[0]);
+    const double v_hi0 = otg_poly::max_of(v_hi, p->v[0]), v_lo0 = otg_poly::min_of(v_lo, p->v[0]);
     for (int k = 0; k < 7; ++k) {
         const double t = p->t[k];
         if (k >= integrated) {
@@ -548,8 +637,8 @@ void set_boundray(Profile* profile, double p0, double v0, double a0, double pf, 
 }
 
 bool otg_check_position_profile_typeA(Profile* profile, double j, double vL, double aU, double aD) {
-    return otg_check_profile_within(profile, j, -std::fabs(vL), std::fabs(vL), std::fmin(aU, aD),
-                                    std::fmax(aU, aD));
+    return otg_check_profile_within(profile, j, -std::fabs(vL), std::fabs(vL), otg_poly::min_of(aU, aD),
+                                    otg_poly::max_of(aU, aD));
 }
 
 bool otg_check_position_profile_typeB(Profile* profile, double j, double vL, double aU, double aD,
@@ -603,7 +692,7 @@ void step1_acc0_acc1_vel(Step1Input* in, Profile* work, double vL, double aU, do
     t[4] = -aD / j;
     t[5] = -(in->af_p2 / 2.0 - aD * aD - j * (in->vf - vL)) / (aD * j);
     t[6] = (in->af - aD) / j;
-    if (!other_phases_valid(t)) {
+    if (!cruise_trial_may_pass(in, t, j)) {
         return;
     }
     t[3] = cruise_time(work, t, UDDU, j);
@@ -622,7 +711,7 @@ void step1_acc1_vel(Step1Input* in, Profile* work, double vL, double /*aU*/, dou
     t[4] = -aD / j;
     t[5] = -(in->af_p2 / 2.0 - aD * aD - j * (in->vf - vL)) / (aD * j);
     t[6] = (in->af - aD) / j;
-    if (!other_phases_valid(t)) {
+    if (!cruise_trial_may_pass(in, t, j)) {
         return;
     }
     t[3] = cruise_time(work, t, UDDU, j);
@@ -638,7 +727,7 @@ void step1_acc0_vel(Step1Input* in, Profile* work, double vL, double aU, double 
     const double h = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
     t[4] = h;
     t[6] = h + in->af / j;
-    if (!other_phases_valid(t)) {
+    if (!cruise_trial_may_pass(in, t, j)) {
         return;
     }
     t[3] = cruise_time(work, t, UDDU, j);
@@ -657,7 +746,7 @@ void step1_vel(Step1Input* in, Profile* work, double vL, double /*aU*/, double /
     const double hf = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
     t[4] = hf;
     t[6] = hf + in->af / j;
-    if (!other_phases_valid(t)) {
+    if (!cruise_trial_may_pass(in, t, j)) {
         return;
     }
     t[3] = cruise_time(work, t, UDDU, j);
@@ -689,10 +778,13 @@ void step1_acc0_acc1(Step1Input* in, Profile* work, double vL, double aU, double
 // Every non-negative root of a family's quartic end condition, tried in turn.
 void step1_quartic(Step1Input* in, Profile* work, double vL, double aU, double aD, double j, Limits limits,
                    PolyFn poly, TimesFn times) {
+    if (!family_can_reach(in, limits, aU, aD, j)) {
+        return;
+    }
     const FamilyArgs f = args1(in, vL, aU, aD, j);
     double c[5];
     poly(f, c);
-    const RootSet roots = plausible_roots(4, c, f, times, 1e12);
+    const RootSet roots = plausible_roots(4, c, f, times, 1e12, in->aMin, in->aMax);
     for (int i = 0; i < roots.count; ++i) {
         double t[7];
         times(f, roots.roots[i], t);
@@ -713,8 +805,8 @@ void step1_acc1(Step1Input* in, Profile* work, double vL, double aU, double aD, 
         return;
     }
     const double peak = v6 + aD * aD / (2.0 * j);
-    if ((j > 0.0 && in->a0 >= 0.0 && peak > std::fmax(in->vMax, in->v0) + margin) ||
-        (j < 0.0 && in->a0 <= 0.0 && peak < std::fmin(in->vMin, in->v0) - margin)) {
+    if ((j > 0.0 && in->a0 >= 0.0 && peak > otg_poly::max_of(in->vMax, in->v0) + margin) ||
+        (j < 0.0 && in->a0 <= 0.0 && peak < otg_poly::min_of(in->vMin, in->v0) - margin)) {
         return;
     }
     step1_quartic(in, work, vL, aU, aD, j, ACC1, fam::s1_acc1_poly, fam::s1_acc1_times);
@@ -792,7 +884,7 @@ void step1_vel_two_step(Step1Input* in, Profile* work, double vL, double /*aU*/,
     const double h = std::sqrt(in->af_p2 / 2.0 + j * (vL - in->vf)) / std::fabs(j);
     t[4] = h;
     t[6] = h + in->af / j;
-    if (!other_phases_valid(t)) {
+    if (!cruise_trial_may_pass(in, t, j)) {
         return;
     }
     t[3] = cruise_time(work, t, UDDU, j);
@@ -892,42 +984,100 @@ void position_step2_init(Step2Input* in, double tf, double p0, double v0, double
     in->g2 = (v0 + vf) * tf - 2.0 * in->pd;
 }
 
+// After the cruise, phase 4 ramps the acceleration from zero to a limit aL at
+// jerk jL, phase 5 holds aL and phase 6 ramps it to af at -jL: phases 4 and 6
+// and the velocity v6 where phase 6 starts are fixed by the target, and
+//   v3 = v6 - aL^2/(2 jL) - aL t5
+// puts the cruise velocity beyond v6 - aL^2/(2 jL), away from the side of aL.
+// The check wants the phase times non-negative and v3, v6 inside the limits.
+bool end_ramps_can_pass(const Step2Input* in, double aL, double jL) {
+    const double t4 = aL / jL;
+    const double t6 = (in->af - aL) / -jL;
+    if (t4 < 0.0 || t6 < 0.0) {
+        return false;
+    }
+    const double v6 = in->vf - t6 * (aL + in->af) / 2.0;
+    const double margin = 1e-8 + 1e-7 * (1.0 + std::fabs(v6));
+    if (v6 >= in->vMax + margin || v6 <= in->vMin - margin) {
+        return false;
+    }
+    const double v3 = v6 - aL * aL / (2.0 * jL);
+    if (aL > 0.0) {
+        return v3 > in->vMin - margin;
+    }
+    if (aL < 0.0) {
+        return v3 < in->vMax + margin;
+    }
+    return true;
+}
+
 bool step2_acc0_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
     if (ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
         return false;
     }
     const FamilyArgs f = args2(in, vL, aU, aD, j);
-    if (try_poly2(in, out, f, fam::s2_acc0_acc1_vel_uddu_poly, fam::s2_acc0_acc1_vel_uddu_times,
+    if (end_ramps_can_pass(in, aD, -j) &&
+        try_poly2(in, out, f, fam::s2_acc0_acc1_vel_uddu_poly, fam::s2_acc0_acc1_vel_uddu_times,
                   ACC0_VEL_ACC1, UDDU)) {
         return true;
     }
-    return try_poly2(in, out, f, fam::s2_acc0_acc1_vel_udud_poly, fam::s2_acc0_acc1_vel_udud_times,
+    return end_ramps_can_pass(in, aU, j) &&
+           try_poly2(in, out, f, fam::s2_acc0_acc1_vel_udud_poly, fam::s2_acc0_acc1_vel_udud_times,
                      ACC0_VEL_ACC1, UDUD);
+}
+
+// ACC0_VEL ramps to aU, holds it and ramps back to zero, so its cruise
+// velocity is at least v1 + aU^2/(2j) (mirrored for j < 0). Its end ramps,
+// zero to a5 and a5 to af with a5 inside the limits and no hold, reach vf from
+// cruise velocities of at most vf - af^2/(2j) + aD^2/j (UDDU) or
+// vf + af^2/(2j) - j max(0, af/j)^2 (UDUD). Above that no trial can pass.
+bool cruise_between_ramps(const Step2Input* in, double aU, double aD, double j, JerkSigns signs) {
+    const double s = j > 0.0 ? 1.0 : -1.0;
+    const double J = s * j, A0 = s * in->a0, Af = s * in->af, AU = s * aU, AD = s * aD;
+    if (!(AU > 0.0 && AD < 0.0 && J > 0.0)) {
+        return true;
+    }
+    const double t0 = (AU - A0) / J;
+    const double cruise_lo = s * in->v0 + t0 * (A0 + AU) / 2.0 + AU * AU / (2.0 * J);
+    double cruise_hi;
+    if (signs == UDDU) {
+        cruise_hi = s * in->vf - Af * Af / (2.0 * J) + AD * AD / J;
+    } else {
+        const double t4 = Af > 0.0 ? Af / J : 0.0;
+        cruise_hi = s * in->vf + Af * Af / (2.0 * J) - J * t4 * t4;
+    }
+    const double margin = 1e-8 + 1e-7 * (1.0 + std::fabs(cruise_lo) + std::fabs(cruise_hi));
+    return cruise_lo <= cruise_hi + margin;
 }
 
 bool step2_acc0_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
     const double t0 = (aU - in->a0) / j;
     const double t2 = aU / j;
-    if (in->tf < std::fmax(t0, 0.0) + std::fmax(t2, 0.0) ||
+    if (in->tf < otg_poly::max_of(t0, 0.0) + otg_poly::max_of(t2, 0.0) ||
         ramp_and_back_leaves_limits(in->v0, in->a0, in->vMin, in->vMax, aU, j)) {
         return false;
     }
     const FamilyArgs f = args2(in, vL, aU, aD, j);
-    if (try_poly2(in, out, f, fam::s2_acc0_vel_uddu_poly, fam::s2_acc0_vel_uddu_times, ACC0_VEL,
+    if (cruise_between_ramps(in, aU, aD, j, UDDU) &&
+        try_poly2(in, out, f, fam::s2_acc0_vel_uddu_poly, fam::s2_acc0_vel_uddu_times, ACC0_VEL,
                   UDDU)) {
         return true;
     }
-    return try_poly2(in, out, f, fam::s2_acc0_vel_udud_poly, fam::s2_acc0_vel_udud_times, ACC0_VEL,
+    return cruise_between_ramps(in, aU, aD, j, UDUD) &&
+           try_poly2(in, out, f, fam::s2_acc0_vel_udud_poly, fam::s2_acc0_vel_udud_times, ACC0_VEL,
                      UDUD);
 }
 
 bool step2_acc1_vel(Step2Input* in, Profile* out, double vL, double aU, double aD, double j) {
     const FamilyArgs f = args2(in, vL, aU, aD, j);
-    if (try_poly2(in, out, f, fam::s2_acc1_vel_uddu_poly, fam::s2_acc1_vel_uddu_times, VEL_ACC1,
+    // UDDU: phase 4 at -j down to aD; UDUD: phase 4 at +j up to aU
+    if (end_ramps_can_pass(in, aD, -j) &&
+        try_poly2(in, out, f, fam::s2_acc1_vel_uddu_poly, fam::s2_acc1_vel_uddu_times, VEL_ACC1,
                   UDDU)) {
         return true;
     }
-    return try_poly2(in, out, f, fam::s2_acc1_vel_udud_poly, fam::s2_acc1_vel_udud_times, VEL_ACC1,
+    return end_ramps_can_pass(in, aU, j) &&
+           try_poly2(in, out, f, fam::s2_acc1_vel_udud_poly, fam::s2_acc1_vel_udud_times, VEL_ACC1,
                      UDUD);
 }
 

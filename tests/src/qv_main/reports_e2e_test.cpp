@@ -232,9 +232,10 @@ TEST(Reports, RefusedMovesGetOneFailedReportEachAndTheArmStays)
          "publish jointconfigtopic m_cmd=14 m_data[0]=1 m_data[1]=0 m_data[2]=1 m_data[3]=1 m_data[4]=1 "
          "m_data[5]=1\nsleep 500\n",
          movej(far, "--id 1 --source 65"), {65}, {"move refused: joint 2 is disabled"}, "enable 20\n"},
-        {"movej and step during a jog", "jog joint 6 + 5\nsleep 200\n",
-         movej(far, "--id 1 --source 66") + "step joint 1 10 0.5\n", {66, 100},
-         {"funCurrentMode is error 1", "step refused: motion mode 1 runs"}, "jogstop\nidle 10\n"},
+        // One session: a jog ends with the peer that started it.
+        {"movej and step during a jog", "",
+         "jog joint 6 + 0.2\nsleep 200\n" + movej(far, "--id 1 --source 66") + "step joint 1 10 0.5\njogstop\n",
+         {66, 100}, {"funCurrentMode is error 1", "step refused: motion mode 1 runs"}, "idle 10\n"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);

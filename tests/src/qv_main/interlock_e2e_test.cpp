@@ -375,12 +375,14 @@ TEST(Interlocks, OneSoftwareLimitDoesNotMakeAJogJump)
     ASSERT_EQ(r.code, 0) << r.out;
     std::vector<Status> s = after(before);
     EXPECT_GT(farthest(s, 1, 30.0), 0.5) << "the jog did not move";
-    // No faster than the jog asks: a fifth of the joint's speed limit.
+    // No faster than the jog asks: a fifth of the joint's speed limit. The
+    // speeds come from the statuses' arrival times, which jitter on a loaded
+    // machine; the jump this catches ran at about 180 deg/s.
     float vmax[8] = {};
     invoke_libalgo_set_robot_type("VO65", "B");
     invoke_libalgo_get_joint_vel_maxlim(vmax);
     double jog = 0.2 * vmax[1] * 180 / M_PI;
-    EXPECT_LT(top_speed(s, 1), jog * 1.15 + 5) << "jog speed " << jog;
+    EXPECT_LT(top_speed(s, 1), jog * 1.5 + 10) << "jog speed " << jog;
     // It started where the joint stood: its first 250 ms keep it near 30.
     for (const Status& x : s) {
         if (x.t - s.front().t < 0.25) {

@@ -19,6 +19,7 @@
 
 #include "FastDDSPubSub.h"
 #include "e2e_util.h"
+#include "scratch_dir.h"
 #include "test_wait.h"
 
 namespace {
@@ -123,8 +124,10 @@ public:
     {
         e2e::stop_child(movarc, SIGTERM);
         recorder.stop();
+        const bool passed = ::testing::UnitTest::GetInstance()->Passed();
+        testkit::ScratchFolders::instance().finish(passed);
         fflush(stdout);
-        _exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+        _exit(passed ? 0 : 1);
     }
     // Occurrences of text in the controller's log.
     int log_count(const std::string& text) const

@@ -22,7 +22,7 @@ float QvBaseData::force[6] = {};
 float QvBaseData::force_zero[6] = {};
 float QvBaseData::force_work[6] = {};
 float QvBaseData::force_tool[6] = {};
-CtrlWorkMode QvBaseData::work_mode = CTRL_MODE_INIT;
+std::atomic<CtrlWorkMode> QvBaseData::work_mode{CTRL_MODE_INIT};
 CurrentMode QvBaseData::current_mode = WORK_MODE_REAL;
 Dynamics_Parameter QvBaseData::dynamic = {};
 uint8_t QvBaseData::drag_teach = 0;

@@ -2,6 +2,7 @@
 // QvBaseData has static members only; users name them through the class.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -515,7 +516,8 @@ public:
     static float force_zero[6];
     static float force_work[6];
     static float force_tool[6];
-    static CtrlWorkMode work_mode;
+    // One flag that every thread reads and several set: atomic.
+    static std::atomic<CtrlWorkMode> work_mode;
     static CurrentMode current_mode;
     static Dynamics_Parameter dynamic;
     static uint8_t drag_teach;

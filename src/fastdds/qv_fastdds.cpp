@@ -165,14 +165,45 @@ uint32_t getHWaddrNumber()
 
 // ---------------------------------------------------------------- reports
 
+namespace {
+
+// The reports a JointReportsHeld of this thread keeps back; null when none.
+thread_local std::vector<Joint::ConfigData>* t_held_reports = nullptr;
+
+void publish_joint_config(const Joint::ConfigData& c)
+{
+    if (t_held_reports != nullptr)
+        t_held_reports->push_back(c);
+    else if (g_dds_ready)
+        motionPubSub.joint_config_publish(c);
+}
+
+} // namespace
+
+JointReportsHeld::JointReportsHeld() : outer_(t_held_reports == nullptr)
+{
+    if (outer_)
+        t_held_reports = new std::vector<Joint::ConfigData>;
+}
+
+JointReportsHeld::~JointReportsHeld()
+{
+    if (!outer_)
+        return;
+    std::vector<Joint::ConfigData>* held = t_held_reports;
+    t_held_reports = nullptr;
+    for (const Joint::ConfigData& c : *held)
+        publish_joint_config(c);
+    delete held;
+}
+
 void update_cfg(int cmd, int id, float value)
 {
     Joint::ConfigData c{};
     c.m_id = id;
     c.m_cmd = cmd;
     c.m_value = value;
-    if (g_dds_ready)
-        motionPubSub.joint_config_publish(c);
+    publish_joint_config(c);
 }
 
 void update_cfg(int cmd, int id, int value)
@@ -181,8 +212,7 @@ void update_cfg(int cmd, int id, int value)
     c.m_id = id;
     c.m_cmd = cmd;
     c.m_cmd2 = value;
-    if (g_dds_ready)
-        motionPubSub.joint_config_publish(c);
+    publish_joint_config(c);
 }
 
 static int report_id(uint8_t com, int id)
@@ -262,24 +292,40 @@ void update_version_cfg(SoftwareBuildInfo& version)
 void pub_version(SoftwareBuildInfo version)
 {
     update_version_cfg(version);
-    for (int i = 0; i < qv_dof10(); i++)
-        update_cfg(UPDATE_JOINT_HARD_VERSION, i, (int)QvBaseData::joint_info[i].hard_version);
+    // The bus parser writes the joints' versions under the force mutex.
+    int n;
+    int hard[10];
+    {
+        std::lock_guard<std::mutex> force(qv_algo_library_mutex());
+        n = qv_dof10();
+        for (int i = 0; i < n; i++)
+            hard[i] = (int)QvBaseData::joint_info[i].hard_version;
+    }
+    for (int i = 0; i < n; i++)
+        update_cfg(UPDATE_JOINT_HARD_VERSION, i, hard[i]);
 }
 
 void pub_request_config()
 {
-    float v = QvBaseData::arm_voltage;
+    // The bus parser writes the supply readings and the tool board's
+    // versions under the force mutex.
+    float v;
+    uint16_t soft, hard;
+    {
+        std::lock_guard<std::mutex> force(qv_algo_library_mutex());
+        v = QvBaseData::arm_voltage;
+        soft = QvBaseData::ending_status.software_version;
+        hard = QvBaseData::ending_status.hardware_version;
+    }
     int supply = request_config_supply_class(v);
     QV_LOG(ELOG_LVL_INFO, "QvBaseData::arm_voltage :%f requestConfigData.m_arm_voltage is %d", v, supply);
     Arm::RequestConfigData r{};
     r.m_source = 2;
     r.m_target = 1;
-    r.m_end_hard_version = QvBaseData::ending_status.hardware_version;
+    r.m_end_hard_version = hard;
     r.m_arm_voltage = supply;
     if (g_dds_ready)
         motionPubSub.request_config_publish(r);
-    uint16_t soft = QvBaseData::ending_status.software_version;
-    uint16_t hard = QvBaseData::ending_status.hardware_version;
     SoftwareBuildInfo end_version;
     end_version.soft_name = end_version_text(soft);
     QV_LOG(ELOG_LVL_INFO, "end_version.soft_name is %d hardversion 0x%02x", soft, hard);
@@ -367,6 +413,9 @@ void read_joint_info(ARM_DEVICE com, int i)
 
 void joint_info_get()
 {
+    // The bus parser sets the joints on line under the force mutex; the
+    // requests only queue frames, which comes later in the lock order.
+    std::lock_guard<std::mutex> force(qv_algo_library_mutex());
     for (int i = 0; i < qv_dof10(); i++) {
         if (joint_info_due(QvBaseData::joint_info[i])) {
             QV_LOG(ELOG_LVL_INFO, "update info com1 [%d]", i);
@@ -1028,14 +1077,23 @@ void set_joint_enable(const Joint::ConfigData& c)
         QV_LOG(ELOG_LVL_ERROR, "JOINT_CFG_SET_ENABLE m_id is over %d", c.m_id);
         return;
     }
-    if (c.m_cmd2 == 0)
+    if (c.m_cmd2 == 0) {
         funcConfigJointEnable(ARM_DEVICE1, (uint8_t)c.m_id, false);
-    else if (c.m_cmd2 == 1 && QvBaseData::joint_info[c.m_id].brake == 1)
+        return;
+    }
+    bool braked;
+    {
+        std::lock_guard<std::mutex> force(qv_algo_library_mutex());
+        braked = QvBaseData::joint_info[c.m_id].brake == 1;
+    }
+    if (c.m_cmd2 == 1 && braked)
         joint_enable_start(c.m_id);
 }
 
 void set_all_joints(const Joint::ConfigData& c)
 {
+    // The joints' enable flags come from the bus parser, under the force mutex.
+    std::lock_guard<std::mutex> force(qv_algo_library_mutex());
     joint_enable_clear();
     std::vector<int> to_enable;
     for (int i = 0; i < qv_dof10(); i++) {
@@ -1240,10 +1298,13 @@ const std::function<void(Arm::ArmConfigInfoData)> func_arm_speed_config = [](Arm
 // Disables an enabled joint of the arm.
 static bool disables_a_joint(const Joint::ConfigData& c)
 {
+    if (c.m_cmd != JOINT_CFG_SET_ENABLE && c.m_cmd != JOINT_CFG_SET_ALL)
+        return false;
+    // Only for these commands: our own joint reports come back on this topic,
+    // delivered in the thread that published them, which may hold this lock.
+    std::lock_guard<std::mutex> force(qv_algo_library_mutex());
     if (c.m_cmd == JOINT_CFG_SET_ENABLE)
         return c.m_cmd2 == 0 && c.m_id >= 0 && c.m_id < qv_dof10() && QvBaseData::joint_info[c.m_id].en_flag != 0;
-    if (c.m_cmd != JOINT_CFG_SET_ALL)
-        return false;
     for (int i = 0; i < qv_dof10(); i++)
         if (c.m_data[i] == 0 && QvBaseData::joint_info[i].en_flag != 0)
             return true;
@@ -1355,7 +1416,12 @@ void pthread_fastdds()
         if (mode == CTRL_MODE_INIT) {
             // bring-up: nothing periodic
         } else if (mode == CTRL_MODE_WAIT_CFG) {
-            if (QvBaseData::ending_status.hardware_version != 0 || timeout > 4999) {
+            bool versioned;
+            {
+                std::lock_guard<std::mutex> force(qv_algo_library_mutex());
+                versioned = QvBaseData::ending_status.hardware_version != 0;
+            }
+            if (versioned || timeout > 4999) {
                 qv_loop_cycle(&initHandleTime, pub_request_config);
             } else {
                 timeout++;

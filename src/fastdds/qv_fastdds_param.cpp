@@ -462,8 +462,13 @@ void set_tool_io_mode(const ParamSetValueData& d)
 
 void get_soft_version(const ParamSetValueData&)
 {
+    unsigned soft;
+    {
+        std::lock_guard<std::mutex> library(qv_algo_library_mutex());
+        soft = QvBaseData::ending_status.software_version;
+    }
     char name[16];
-    snprintf(name, sizeof(name), "V%x", (unsigned)QvBaseData::ending_status.software_version);
+    snprintf(name, sizeof(name), "V%x", soft);
     SoftwareBuildInfo version;
     version.soft_name = name;
     QV_LOG(ELOG_LVL_INFO, "get_soft_version %s", name);

@@ -268,6 +268,7 @@ int funcPortocolFdcanReciveData(uint8_t* data_rx, int size, int* mcu_can0_send_b
                   data_rx[FDCAN_TAIL_OFFSET + 1] == FDCAN_RX_TAIL_2;
     bool boot_pause = false;
     if (framed) {
+        JointReportsHeld reports; // published once the lock is released
         std::lock_guard<std::mutex> lock(QvBaseData::force_mtx_);
         *fifo0 = data_rx[FDCAN_RX_FIFO1_OFFSET];
         *fifo1 = data_rx[FDCAN_RX_FIFO2_OFFSET];

@@ -8,6 +8,7 @@
 #include "qvBase.h"
 #include "qv_fdcan_data.h"
 #include "qv_log.h"
+#include "qv_motion_interlock.h"
 #include "qv_motion_management.h"
 
 namespace {
@@ -75,7 +76,8 @@ void motion_gate_watch(qvStateMachine& sm)
     if (!arm_not_ready(why, sizeof(why)))
         return;
     QV_LOG(ELOG_LVL_ERROR, "motion mode %d stopped: %s", sm.funCurrentMode(), why);
-    sm.funcSetCurrenStatus(STOP);
+    // The control tick holds the state-machine mutex.
+    motion_stop_locked(false, "arm not ready");
 }
 
 bool motion_gate_joint_config_allowed(int cmd)
@@ -109,7 +111,7 @@ void motion_gate_stop_first(const char* what)
         if (mode == 0)
             return;
         QV_LOG(ELOG_LVL_ERROR, "%s: motion mode %d is stopped first", what, mode);
-        sm.funcStopAndClearStatus();
+        motion_stop_locked(false, what);
     }
     // A quick stop comes to rest in well under a second; past that the
     // request goes on all the same.
